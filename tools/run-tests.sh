@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test: native, native under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and 32-bit big-endian PowerPC under qemu-ppc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+need_packages "${NATIVE_DEPS[@]}" "${PPC_DEPS[@]}"
+
+jobs=$(nproc)
+stage() {
+  local preset=$1 timeout=$2 t0=$SECONDS
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset: test"
+  ctest --preset "$preset" -j "$jobs" --output-on-failure --no-tests=error --timeout "$timeout"
+  echo "=== $preset: done in $((SECONDS - t0)) s"
+}
+
+stage native 120
+stage asan 120
+stage ppc 600
