@@ -37,6 +37,7 @@ need_packages() {
 
 # Packages of the native build and its tests.
 NATIVE_DEPS=(cmake:cmake g++:g++ /usr/src/googletest/CMakeLists.txt:googletest
-             /usr/include/benchmark/benchmark.h:libbenchmark-dev)
+             /usr/include/benchmark/benchmark.h:libbenchmark-dev
+             /usr/include/fec.h:libfec-dev /usr/include/zlib.h:zlib1g-dev)
 # Packages of the 32-bit big-endian PowerPC build and its emulator.
 PPC_DEPS=(powerpc-linux-gnu-g++:g++-powerpc-linux-gnu qemu-ppc:qemu-user)
