@@ -115,6 +115,7 @@ Host::Host(HostConfig cfg) : m_cfg(std::move(cfg)) {
 
 Host::~Host() {
   if (!m_ended) EndJob();
+  ReleaseAll();  // anything allocated after the end of the job
   if (s_process_handler_owner == this) {
     SetProcessExceptionHandler(nullptr);
     s_process_handler_owner = nullptr;

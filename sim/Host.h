@@ -47,6 +47,8 @@ struct OpResult {
   bool error_raised = false;       // ErrorRaise ended it; see error
   HostError error{0, 0, "", "", false};
   bool foreign_exception = false;  // something other than HostError escaped
+  // No error and result 0, the success of the paged operations (IDCheck
+  // answers true = 1 on success).
   bool ok() const { return !error_raised && !foreign_exception && code == 0; }
   std::string Describe() const;
 };
@@ -119,6 +121,8 @@ class Host : public FlashProgAPI {
   // current socket states at once.
   void AttachHardware(HostHardware* hw);
   HostHardware* Hardware() const { return m_hw; }
+  // The configuration as the host now uses it (the image moved out at construction).
+  const HostConfig& Config() const { return m_cfg; }
 
   // Runs one algorithm operation as the host's current operation op.
   OpResult Run(AlgorithmTypes::DEV_OP_E op, const std::function<int()>& fn);
