@@ -1,0 +1,22 @@
+# Script mode: hashes the files listed in LIST (one per line, sorted) into
+# OUT as ALGO_SIGNATURE_DIGITS. Each file counts with its path relative to
+# ROOT, so the value does not depend on where the tree is checked out.
+file(STRINGS ${LIST} files)
+set(acc "")
+foreach(f ${files})
+  file(RELATIVE_PATH rel ${ROOT} ${f})
+  file(SHA256 ${f} h)
+  string(APPEND acc "${rel} ${h}\n")
+endforeach()
+string(SHA256 digest "${acc}")
+string(SUBSTRING ${digest} 0 44 digits)
+string(TOUPPER ${digits} digits)
+set(text "// Generated from the module sources; do not edit.\n#pragma once\n#define ALGO_SIGNATURE_DIGITS \"${digits}\"\n")
+if(EXISTS ${OUT})
+  file(READ ${OUT} old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${OUT} "${text}")
+endif()

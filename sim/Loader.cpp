@@ -1,0 +1,102 @@
+#include "sim/Loader.h"
+
+#include <exception>
+
+#include "frame/LmAlgMain.h"
+#include "sim/Rtos.h"
+
+namespace sim {
+namespace {
+
+bool s_loaded = false;  // the module image is loaded once per process
+
+LoadResult Fail(LoadResult::Kind kind, const std::string& message) {
+  LoadResult r;
+  r.kind = kind;
+  r.message = message;
+  return r;
+}
+
+}  // namespace
+
+Loader::Loader(ProgAPI* host) : m_host(host) {}
+
+Loader::~Loader() {
+  Unload();
+  SetProcessExceptionHandler(nullptr);
+}
+
+LoadResult Loader::Load() {
+  if (m_pid != 0 || s_loaded)
+    return Fail(LoadResult::kRefused, "the module is already loaded in this process");
+  if (!m_host) return Fail(LoadResult::kRefused, "no host interface to hand over");
+  s_loaded = true;
+
+  // An error the host raises inside the module process ends that process;
+  // keep it so that the wait for the reply can report it.
+  SetProcessExceptionHandler([this](std::exception_ptr e, const std::string&) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const HostError& err) {
+      m_raised = true;
+      m_error = err;
+      return true;
+    } catch (...) {
+      return false;
+    }
+  });
+
+  m_pid = StartProcess(lm_process.name, lm_process.entry, lm_process.stack_size,
+                       lm_process.priority);
+
+  SIGNAL* sig = rtos::Alloc(sizeof(ALG_CONNECT_REQ), ALG_CONNECT_SIG);
+  sig->connect_req.api = m_host;
+  rtos::Send(&sig, m_pid);
+
+  SIGNAL* reply = nullptr;
+  LoadResult r = WaitReply(ALG_CONNECT_SIG, sizeof(ALG_CONNECT_RSP), &reply);
+  if (r.ok()) m_alg = reply->connect_rsp.alg;
+  if (reply) rtos::FreeBuf(&reply);
+  return r;
+}
+
+LoadResult Loader::Destroy() {
+  if (m_pid == 0) return Fail(LoadResult::kRefused, "the module is not loaded");
+  SIGNAL* sig = rtos::Alloc(sizeof(rtos::SIGSELECT), ALG_DESTROY_SIG);
+  rtos::Send(&sig, m_pid);
+  SIGNAL* reply = nullptr;
+  LoadResult r = WaitReply(ALG_DESTROY_SIG, ALG_DESTROY_RSP_SIZE, &reply);
+  if (reply) rtos::FreeBuf(&reply);
+  if (r.ok()) m_alg = nullptr;
+  return r;
+}
+
+void Loader::Unload() {
+  if (m_pid != 0 && StateOf(m_pid) != ProcState::Ended) Kill(m_pid);
+  m_alg = nullptr;
+}
+
+LoadResult Loader::WaitReply(rtos::SIGSELECT signo, u32 size, SIGNAL** reply) {
+  const rtos::SIGSELECT sel[] = {1, signo};
+  *reply = rtos::Receive(sel);
+  if (!*reply) {
+    if (m_raised) {
+      LoadResult r = Fail(LoadResult::kErrorRaised,
+                          m_error.has_text ? m_error.text
+                                           : "error " + std::to_string(m_error.code) + " at " +
+                                                 m_error.file + " line " +
+                                                 std::to_string(m_error.line));
+      r.error = m_error;
+      return r;
+    }
+    return Fail(LoadResult::kNoReply, "no reply to signal " + std::to_string(signo));
+  }
+  u32 got = rtos::SigSize(reply);
+  if (got != size)
+    return Fail(LoadResult::kBadReply, "signal " + std::to_string(signo) + " answered with " +
+                                           std::to_string(got) + " bytes, not " +
+                                           std::to_string(size));
+  return LoadResult();
+}
+
+}  // namespace sim
