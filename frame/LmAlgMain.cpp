@@ -50,9 +50,12 @@ const LM_PROCESS_DESC lm_process = {"lm_alg_main", lm_alg_main, 4000, 13};
 // ---------------------------------------------------------------- start-up
 
 KVAlgorithm* AlgoCreate() {
-  StdNand* obj = StdNand::CreateObj(&devdef::_parms, devdef::_pins,
-                                    const_cast<DEVSECTORS*>(devdef::_sects), &devdef::alg_params,
-                                    0, 0, 0, 0, 0, false);
+  // The records are constant apart from _parms; the engine only reads them,
+  // through the pointer types the host interface prescribes.
+  StdNand* obj = StdNand::CreateObj(
+      &devdef::_parms, const_cast<DEVPINS*>(devdef::_pins),
+      const_cast<DEVSECTORS*>(devdef::_sects), const_cast<StdNandParamsPins*>(&devdef::alg_params),
+      0, 0, 0, 0, 0, false);
   if (!obj) return nullptr;
   return static_cast<FlashAlg*>(obj);
 }

@@ -62,6 +62,8 @@ LoadResult Loader::Load() {
 
 LoadResult Loader::Destroy() {
   if (m_pid == 0) return Fail(LoadResult::kRefused, "the module is not loaded");
+  if (StateOf(m_pid) == ProcState::Ended)
+    return Fail(LoadResult::kRefused, "the module process has ended");
   SIGNAL* sig = rtos::Alloc(sizeof(rtos::SIGSELECT), ALG_DESTROY_SIG);
   rtos::Send(&sig, m_pid);
   SIGNAL* reply = nullptr;

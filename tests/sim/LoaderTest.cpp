@@ -1,0 +1,47 @@
+// The host-side loader: what it reports when the module cannot answer, and
+// how it ends the module process.
+#include <gtest/gtest.h>
+
+#include "frame/KVAlgorithm.h"
+#include "sim/Loader.h"
+#include "sim/Rtos.h"
+#include "tests/frame/FakeHost.h"
+#include "tests/support/RamBus.h"
+
+namespace {
+
+TEST(Loader, ErrorRaisedInTheHandshakeEndsTheModuleAndIsReported) {
+  test::RamBus bus;  // no chip select maps the FPGA: board type 0
+  test::FakeHost host;
+  host.throw_errors = true;
+  sim::Loader loader(&host);
+  sim::LoadResult r = loader.Load();
+  EXPECT_EQ(r.kind, sim::LoadResult::kErrorRaised);
+  EXPECT_EQ(r.error.code, 37u);
+  EXPECT_EQ(r.message, "unable to determine Controller Board type");
+  EXPECT_EQ(loader.Algorithm(), nullptr);
+  EXPECT_EQ(sim::StateOf(loader.Process()), sim::ProcState::Ended);
+
+  // Nothing answers any more; the loader says so instead of waiting.
+  sim::LoadResult d = loader.Destroy();
+  EXPECT_EQ(d.kind, sim::LoadResult::kRefused) << d.message;
+}
+
+TEST(Loader, LoadsOncePerProcessAndUnloadEndsTheModule) {
+  test::RamBus bus;
+  bus.Poke(0xFA200118, 0xFA400001, 32);
+  test::FakeHost host;
+  sim::Loader loader(&host);
+  ASSERT_TRUE(loader.Load().ok());
+  ASSERT_NE(loader.Algorithm(), nullptr);
+  EXPECT_EQ(sim::NameOf(loader.Process()), "lm_alg_main");
+
+  sim::LoadResult again = loader.Load();
+  EXPECT_EQ(again.kind, sim::LoadResult::kRefused);
+
+  loader.Unload();
+  EXPECT_EQ(sim::StateOf(loader.Process()), sim::ProcState::Ended);
+  EXPECT_EQ(loader.Algorithm(), nullptr);
+}
+
+}  // namespace
