@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,27 @@ namespace {
 bool AllZero(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i] != 0) return false;
+  return true;
+}
+
+// s matches the pattern, where '9' stands for a digit, 'X' for an
+// upper-case hexadecimal digit, 'A' for an upper-case and 'a' for a
+// lower-case letter, '_' for a blank or a digit; anything else is itself.
+bool Shape(const std::string& s, const std::string& pattern) {
+  if (s.size() != pattern.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool ok;
+    switch (pattern[i]) {
+      case '9': ok = c >= '0' && c <= '9'; break;
+      case 'X': ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); break;
+      case 'A': ok = c >= 'A' && c <= 'Z'; break;
+      case 'a': ok = c >= 'a' && c <= 'z'; break;
+      case '_': ok = c == ' ' || (c >= '0' && c <= '9'); break;
+      default: ok = c == pattern[i]; break;
+    }
+    if (!ok) return false;
+  }
   return true;
 }
 
@@ -68,12 +88,11 @@ TEST(AlgoSignature, BannerFiveLinesAndASignatureOf44HexDigits) {
   std::vector<std::string> lines = Split(text);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "OS=OSE 4.3.1");
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex("Compiler=(GCC|clang) .+"))) << lines[1];
-  EXPECT_TRUE(std::regex_match(
-      lines[2], std::regex("Builddate=[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
-      << lines[2];
+  EXPECT_TRUE(lines[1].rfind("Compiler=GCC ", 0) == 0 || lines[1].rfind("Compiler=clang ", 0) == 0)
+      << lines[1];
+  EXPECT_TRUE(Shape(lines[2], "Builddate=Aaa _9 9999 99:99:99")) << lines[2];
   EXPECT_EQ(lines[3], "Encryption=1");
-  EXPECT_TRUE(std::regex_match(lines[4], std::regex("Signature=[0-9A-F]{44}"))) << lines[4];
+  EXPECT_TRUE(Shape(lines[4], "Signature=" + std::string(44, 'X'))) << lines[4];
 }
 
 TEST(ModuleImage, EachRecordSitsAloneInItsOwnSection) {
