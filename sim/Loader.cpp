@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "frame/LmAlgMain.h"
+#include "sim/Host.h"
 #include "sim/Rtos.h"
 
 namespace sim {
@@ -19,11 +20,13 @@ LoadResult Fail(LoadResult::Kind kind, const std::string& message) {
 
 }  // namespace
 
+Loader::Loader(Host& host) : m_host(&host), m_sim_host(&host) {}
+
 Loader::Loader(ProgAPI* host) : m_host(host) {}
 
 Loader::~Loader() {
   Unload();
-  SetProcessExceptionHandler(nullptr);
+  if (m_own_handler) SetProcessExceptionHandler(nullptr);
 }
 
 LoadResult Loader::Load() {
@@ -34,17 +37,20 @@ LoadResult Loader::Load() {
 
   // An error the host raises inside the module process ends that process;
   // keep it so that the wait for the reply can report it.
-  SetProcessExceptionHandler([this](std::exception_ptr e, const std::string&) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const HostError& err) {
-      m_raised = true;
-      m_error = err;
-      return true;
-    } catch (...) {
-      return false;
-    }
-  });
+  if (!m_sim_host) {
+    m_own_handler = true;
+    SetProcessExceptionHandler([this](std::exception_ptr e, const std::string&) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const HostError& err) {
+        m_raised = true;
+        m_error = err;
+        return true;
+      } catch (...) {
+        return false;
+      }
+    });
+  }
 
   m_pid = StartProcess(lm_process.name, lm_process.entry, lm_process.stack_size,
                        lm_process.priority);
@@ -78,17 +84,31 @@ void Loader::Unload() {
   m_alg = nullptr;
 }
 
+bool Loader::RaisedInModule(HostError* err) const {
+  if (m_sim_host) {
+    for (const ProcessError& pe : m_sim_host->ProcessErrors()) {
+      if (pe.process == lm_process.name) {
+        *err = pe.error;
+        return true;
+      }
+    }
+    return false;
+  }
+  if (m_raised) *err = m_error;
+  return m_raised;
+}
+
 LoadResult Loader::WaitReply(rtos::SIGSELECT signo, u32 size, SIGNAL** reply) {
   const rtos::SIGSELECT sel[] = {1, signo};
   *reply = rtos::Receive(sel);
   if (!*reply) {
-    if (m_raised) {
+    HostError err{};
+    if (RaisedInModule(&err)) {
       LoadResult r = Fail(LoadResult::kErrorRaised,
-                          m_error.has_text ? m_error.text
-                                           : "error " + std::to_string(m_error.code) + " at " +
-                                                 m_error.file + " line " +
-                                                 std::to_string(m_error.line));
-      r.error = m_error;
+                          err.has_text ? err.text
+                                       : "error " + std::to_string(err.code) + " at " + err.file +
+                                             " line " + std::to_string(err.line));
+      r.error = err;
       return r;
     }
     return Fail(LoadResult::kNoReply, "no reply to signal " + std::to_string(signo));

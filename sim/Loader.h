@@ -34,8 +34,14 @@ struct LoadResult {
   bool ok() const { return kind == kOk; }
 };
 
+class Host;
+
 class Loader {
  public:
+  // The simulated host records an error raised in the module process itself
+  // (Host::ProcessErrors); the loader reads it from there.
+  explicit Loader(Host& host);
+  // Any other host: the loader catches such an error itself.
   explicit Loader(ProgAPI* host);
   ~Loader();
   Loader(const Loader&) = delete;
@@ -52,7 +58,11 @@ class Loader {
  private:
   LoadResult WaitReply(rtos::SIGSELECT signo, u32 size, union SIGNAL** reply);
 
+  bool RaisedInModule(HostError* err) const;
+
   ProgAPI* m_host;
+  Host* m_sim_host = nullptr;
+  bool m_own_handler = false;
   rtos::PROCESS m_pid = 0;
   KVAlgorithm* m_alg = nullptr;
   bool m_raised = false;

@@ -7,6 +7,7 @@
 #include "frame/DeviceDef.h"
 #include "frame/LM_Phapi.h"
 #include "include/FlashAlg64.h"
+#include "sim/Host.h"
 #include "sim/Rtos.h"
 #include "tests/frame/FakeHost.h"
 #include "tests/support/RamBus.h"
@@ -235,6 +236,32 @@ TEST(StdNand, TypeWordCarriesThePoolFlagButAlgoTypeGetReportsTheLowBits) {
   EXPECT_EQ(dynamic_cast<StdNand*>(static_cast<FlashAlg*>(root)), engine);
   EXPECT_TRUE(sim::DebugContains("StdNand CtorInit\n"));
   KVAlgorithm::AlgorithmDestruct(root);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimulatedHost, DefaultOperationEndsWithTheRecordedError) {
+  test::RamBus bus;
+  bus.Poke(0xFA200118, 0xFA400001, 32);
+  sim::Host host;
+  FlashAlg64 alg(&devdef::_parms, const_cast<DEVPINS*>(devdef::_pins), nullptr,
+                 AlgorithmTypes::ALGO_TYPE_FLASH, AlgorithmTypes::PROG_API_TYPE_FLASH);
+  FlashAlg& view = alg;
+  view.ProgApiPtrSet(&host);
+
+  sim::OpResult r = host.Run(AlgorithmTypes::PROGRAM, [&] { return view.Program(); });
+  EXPECT_TRUE(r.error_raised);
+  EXPECT_EQ(r.error.code, 33u);
+  EXPECT_EQ(r.error.line, 61u);
+  EXPECT_EQ(r.error.file, "FlashAlg");
+  EXPECT_FALSE(r.error.has_text);
+
+  r = host.Run(AlgorithmTypes::ERASE, [&] { return view.Erase(); });
+  EXPECT_TRUE(r.error_raised);
+  EXPECT_EQ(r.error.line, 53u);
+  EXPECT_EQ(r.error.file, "FlashAlg64");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/KVAlgorithm.h"
+#include "sim/Host.h"
 #include "sim/Loader.h"
 #include "sim/Rtos.h"
 #include "tests/frame/FakeHost.h"
@@ -42,6 +43,22 @@ TEST(Loader, LoadsOncePerProcessAndUnloadEndsTheModule) {
   loader.Unload();
   EXPECT_EQ(sim::StateOf(loader.Process()), sim::ProcState::Ended);
   EXPECT_EQ(loader.Algorithm(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Loader, ReadsTheErrorTheSimulatedHostRecordedForTheModuleProcess) {
+  test::RamBus bus;  // board type 0
+  sim::Host host;
+  sim::Loader loader(host);
+  sim::LoadResult r = loader.Load();
+  EXPECT_EQ(r.kind, sim::LoadResult::kErrorRaised);
+  EXPECT_EQ(r.error.code, 37u);
+  EXPECT_EQ(r.message, "unable to determine Controller Board type");
+  ASSERT_EQ(host.ProcessErrors().size(), 1u);
+  EXPECT_EQ(host.ProcessErrors()[0].process, "lm_alg_main");
 }
 
 }  // namespace
