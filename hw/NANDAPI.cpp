@@ -317,7 +317,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
       return;
     }
   } else {
-    InitPinsStandard(we, oe, ale, cle);
+    if (!InitPinsStandard(we, oe, ale, cle)) return;
     m_flashapi_p->PinConfigure(ale, 1, PIN_LOW);
     m_flashapi_p->PinConfigure(cle, 1, PIN_LOW);
     m_flashapi_p->PinConfigure(ce, 1, PIN_HIGH);
@@ -328,8 +328,8 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
 }
 
 // The strobe set-up of adapters without CE switch. An unsupported pin raises
-// error 33 and leaves the rest of the set-up undone.
-void NANDHardwareAPI::InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle) {
+// error 33 and leaves the rest of the set-up undone (false).
+bool NANDHardwareAPI::InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle) {
   if (oe == PIN_OE_ALT || oe == PIN_OE) {
     m_StdPinMask |= 0x1;
   } else if (oe == PIN_A27) {
@@ -339,7 +339,7 @@ void NANDHardwareAPI::InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E 
     *m_SM_STROBE_ROUTE_REG |= 0x400000;
   } else {
     NAND_ERROR(33, "unsupported setting for OE pin");
-    return;
+    return false;
   }
 
   if (we == PIN_WE_ALT || we == PIN_WE) {
@@ -350,21 +350,21 @@ void NANDHardwareAPI::InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E 
     m_StrobePinMask |= 0x4000000;
   } else {
     NAND_ERROR(33, "unsupported setting for WE pin");
-    return;
+    return false;
   }
 
   if (!m_bSpeedUpInstalled) {
     m_ALEMask = GetAdxRegValue(ale);
     if (!m_ALEMask) {
       NAND_ERROR(33, "unsupported setting for ALE pin");
-      return;
+      return false;
     }
     m_CLEMask = GetAdxRegValue(cle);
     if (!m_CLEMask) {
       NAND_ERROR(33, "unsupported setting for CLE pin");
-      return;
+      return false;
     }
-    return;
+    return true;
   }
 
   // The sequencer drives ALE and CLE only on the lines it can route.
@@ -378,7 +378,7 @@ void NANDHardwareAPI::InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E 
     *m_SM_STROBE_ROUTE_REG |= 0x20000000;
   } else {
     NAND_ERROR(33, "unsupported setting for ALE pin");
-    return;
+    return false;
   }
   m_StrobePinMask |= m_ALEMask;
 
@@ -389,9 +389,10 @@ void NANDHardwareAPI::InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E 
     *m_SM_STROBE_ROUTE_REG |= 0xC000000;
   } else {
     NAND_ERROR(33, "unsupported setting for CLE pin");
-    return;
+    return false;
   }
   m_StrobePinMask |= m_CLEMask;
+  return true;
 }
 
 void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {

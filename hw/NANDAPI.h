@@ -124,7 +124,7 @@ class NANDHardwareAPI {
   void ClassifyFPGA(hw::BusAddr base);
   void ReadErrBitSettings();
   void ObsoleteRevision(u8 revision);
-  void InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle);
+  bool InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle);
   bool BRAMWritePasses(u32& code);
   void BRAMCopyPasses(u8* buf, u32 words, u32& code);
 
