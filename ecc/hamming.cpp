@@ -128,6 +128,12 @@ u32 StdCode512(const u8* data, u8* out, bool complement) {
   return code;
 }
 
+bool Mpc8313Code512(const u8* buf, u8* out, int offset) {
+  if (offset < 0) return false;
+  StdCode512(buf + offset, out, true);
+  return true;
+}
+
 void PiaCode512(const u8* data, u8* out) { StoreLe(out, Code(kPia, data, 512), 4); }
 
 bool WordCode(const u8* data, u8* out, u32 n) {

@@ -144,6 +144,9 @@ inline void StoreBe(u8* out, u64 code, unsigned bytes) {
 // Standard order (pairs 3 .. 11 then 0 1 2), out[0..2]; complemented on
 // request. Returns the 24 code bits.
 u32 StdCode512(const u8* data, u8* out, bool complement);
+// Standard order complemented, over the 512 bytes at buf + offset. A negative
+// offset writes nothing and gives false.
+bool Mpc8313Code512(const u8* buf, u8* out, int offset);
 // Standard order complemented in out[0..2]; out[3] bits 7..4 = 1, ~P, 1, ~P,
 // bits 3..0 = 0.
 void PiaCode512(const u8* data, u8* out);

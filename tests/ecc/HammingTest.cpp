@@ -73,6 +73,7 @@ Encode Voicemate(uint8_t len) {
 
 const Encode kEccGenS = Out(3, [](const uint8_t* d, uint8_t* o) { EccGen_S(const_cast<uint8_t*>(d), o); });
 const Encode kStdNot = Out(3, [](const uint8_t* d, uint8_t* o) { ecc::StdCode512(d, o, true); });
+const Encode kMpc8313 = Out(3, [](const uint8_t* d, uint8_t* o) { ecc::Mpc8313Code512(d, o, 0); });
 const Encode kPia = Out(4, [](const uint8_t* d, uint8_t* o) { ecc::PiaCode512(d, o); });
 const Encode kSwEcc = Value([](const uint8_t* d) { return NANDCalcSwEcc(d, 512); });
 const Encode kDcl = Value([](const uint8_t* d) { return ecc::DclCode(d, 512); });
@@ -145,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(VectorCase{"Compute512_Xil", 512, Zero(), kXil, "FF FF FF"},
                       VectorCase{"Compute512_Xil", 512, OnlyBit(0, 0), kXil, "FF 0F 00"},
                       VectorCase{"Compute512_Xil", 512, OnlyBit(511, 7), kXil, "00 F0 FF"},
-                      VectorCase{"Compute512_MPC8313", 512, Zero(), kStdNot, "FF FF FF"},
+                      VectorCase{"Compute512_MPC8313", 512, Zero(), kMpc8313, "FF FF FF"},
+                      VectorCase{"Compute512_MPC8313", 512, OnlyBit(0, 0), kMpc8313, "AA AA AA"},
                       VectorCase{"make_ecc_512byte", 512, Zero(), kImx, "00 FF FF FF"},
                       VectorCase{"make_ecc_512byte", 512, OnlyBit(0, 0), kImx, "00 AA AA AA"},
                       VectorCase{"make_ecc_512byte", 512, OnlyBit(1, 0), kImxMember, "00 6A AA AA"},
@@ -255,6 +257,7 @@ TEST(Hamming, NegativeOffsetIsRefused) {
   uint8_t out[4] = {1, 2, 3, 4};
   EXPECT_FALSE(ecc::XilinxCode512(d.data(), out, -1));
   EXPECT_FALSE(ecc::MeccCode512(d.data(), out, -528));
+  EXPECT_FALSE(ecc::Mpc8313Code512(d.data(), out, -2));
   EXPECT_EQ(Hex(out, 4), "01 02 03 04");
 }
 
