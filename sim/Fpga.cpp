@@ -1,0 +1,307 @@
+#include "sim/Fpga.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "sim/Checker.h"
+#include "sim/Cpu.h"
+#include "sim/PinCodes.h"
+
+namespace sim {
+
+namespace {
+constexpr u32 kTrapId = 0x10000;  // ids of the unused resource addresses
+constexpr u32 kFloodCap = 64;     // data-path violations recorded per FPGA
+
+std::string Hex(u32 v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%X", v);
+  return b;
+}
+}  // namespace
+
+FpgaKind Fpga::KindOf(u16 v) {
+  switch (v) {
+    case 0xF110:
+    case 0xF111:
+    case 0xF116:
+      return FpgaKind::ACCELERATED;
+    case 0xF112:
+    case 0xF117:
+      return FpgaKind::SUPER_BOOST;
+    default:
+      return FpgaKind::STANDARD;
+  }
+}
+
+Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaConfig& f,
+           const AdapterConfig& a, Trace& trace)
+    : m_board(board), m_sockets(sockets), m_trace(trace), m_cfg(f), m_adapter(a), m_kind(KindOf(f.version)) {
+  if (a.ce_switch) {
+    m_cle = 0x10;
+    m_ale = 0x20;
+  } else {
+    if (a.ale_line < 0 || a.ale_line > 31) throw std::invalid_argument("AdapterConfig: ale_line must be 0..31");
+    if (a.cle_line < 0 || a.cle_line > 31) throw std::invalid_argument("AdapterConfig: cle_line must be 0..31");
+    if (a.ale_line == a.cle_line) throw std::invalid_argument("AdapterConfig: cle_line equals ale_line");
+    m_ale = 1u << a.ale_line;
+    m_cle = 1u << a.cle_line;
+  }
+
+  const u32 B = kBase;
+  struct R {
+    u32 off;
+    int width;
+    const char* name;
+  };
+  static const R regs[] = {
+      {kControl, 32, "control"},          {kVersion, 32, "version"},
+      {kOsc, 32, "oscillator"},           {kOscFreq, 32, "oscillator frequency"},
+      {kSktAddr, 16, "socket address 1"}, {kSktAddr + 2, 16, "socket address 2"},
+      {kSktAddr + 4, 16, "socket address 3"}, {kSktAddr + 6, 16, "socket address 4"},
+      {kAddrSel, 16, "address select"},   {kAux, 16, "auxiliary"},
+      {kNandMode, 16, "NAND mode"},       {kDutData, 16, "DUT data 1"},
+      {kDutData + 2, 16, "DUT data 2"},   {kDutData + 4, 16, "DUT data 3"},
+      {kDutData + 6, 16, "DUT data 4"},   {kGang, 16, "gang port"},
+      {kSingle, 16, "single port"},       {kCmpValue, 16, "compare value"},
+      {kCmpMask, 16, "compare mask"},
+  };
+  for (const R& r : regs) bus.MapRegister(B + r.off, r.width, this, r.off, r.name);
+  for (u32 n : {10u, 11u, 17u, 18u, 19u, 20u, 22u, 23u, 24u, 25u})
+    bus.MapRegister(B + kUnusedRes + 4 * n, 32, this, kTrapId + n, "unused resource " + std::to_string(n));
+  for (u32 o = kSeqFirst; o <= kSeqLast; o += 4) bus.MapRegister(B + o, 32, this, o, "sequencer " + Hex(o));
+  for (u32 o = kMsFirst; o <= kMsLast; o += 4) bus.MapRegister(B + o, 32, this, o, "mass storage " + Hex(o));
+
+  bool acc = m_kind == FpgaKind::ACCELERATED, sb = m_kind == FpgaKind::SUPER_BOOST;
+  if (acc || sb) {
+    m_win2.assign(kWin2Bytes / 4, 0);
+    bus.MapRam(B + kWin2, kWin2Bytes, m_win2.data(), "BRAM window 2");
+  }
+  if (acc) {
+    m_win1.assign(kWinBytes / 4, 0);
+    m_win3.assign(kWinBytes / 4, 0);
+    bus.MapRam(B + kWin1, kWinBytes, m_win1.data(), "BRAM window 1");
+    bus.MapRam(B + kWin3, kWinBytes, m_win3.data(), "BRAM window 3");
+  }
+  if (sb) {
+    m_cpubram.assign(kSbBytes / 4, 0);
+    m_ring.assign(kSbBytes / 4, 0);
+    bus.MapRam(B + kCpuBram, kSbBytes, m_cpubram.data(), "CPU BRAM");
+    bus.MapRam(B + kRing, kSbBytes, m_ring.data(), "Super-Boost ring");
+  }
+  if (f.version == 0xF116 || f.version == 0xF117) {
+    m_records.assign(kRecordWords + 1, 0);  // 255 records, mapped as whole words
+    bus.MapRam(B + kRecords, kRecordWords * 4 + 4, m_records.data(), "record buffer", true);
+  }
+}
+
+void Fpga::Violation(const char* kind, const std::string& text) { checker::Record("fpga", kind, text); }
+
+FpgaUnit* Fpga::UnitFor(u32 offset) const {
+  for (FpgaUnit* u : m_units)
+    if (u->Claims(offset)) return u;
+  return nullptr;
+}
+
+u32 Fpga::Stored(u32 o) const {
+  if (o >= kSeqFirst && o <= kSeqLast) return m_seq[(o - kSeqFirst) / 4];
+  if (o >= kMsFirst && o <= kMsLast) return m_ms[(o - kMsFirst) / 4];
+  throw std::out_of_range("Fpga::Stored: no storage at " + Hex(o));
+}
+
+void Fpga::SetStored(u32 o, u32 v) {
+  if (o >= kSeqFirst && o <= kSeqLast)
+    m_seq[(o - kSeqFirst) / 4] = v;
+  else if (o >= kMsFirst && o <= kMsLast)
+    m_ms[(o - kMsFirst) / 4] = v;
+  else
+    throw std::out_of_range("Fpga::SetStored: no storage at " + Hex(o));
+}
+
+void Fpga::LoadBitErrors(u32 count_reg, const std::vector<u32>& records) {
+  if (records.size() > kRecordWords) throw std::invalid_argument("Fpga::LoadBitErrors: more than 255 records");
+  if (!records.empty() && m_records.empty())
+    throw std::logic_error("Fpga::LoadBitErrors: this FPGA has no record buffer");
+  SetStored(kBitErrors, count_reg);
+  std::fill(m_records.begin(), m_records.end(), 0);
+  std::copy(records.begin(), records.end(), m_records.begin());
+}
+
+void Fpga::SetControlReg(u32 v) {
+  u32 old = m_ctrl;
+  m_ctrl = v;
+  if (m_adapter.ce_switch && ((old ^ v) & 0xF)) DriveCeSwitch();
+}
+
+void Fpga::DriveCeSwitch() {
+  for (int d = 0; d < 4; ++d)
+    if (m_sockets[d].device) m_sockets[d].device->SetCe(kPinCe, (m_ctrl >> d) & 1);
+}
+
+// --- registers -------------------------------------------------------------------
+
+u32 Fpga::RegRead(u32 id) {
+  if (id >= kTrapId) {
+    Violation("unused resource", "read of resource " + std::to_string(id - kTrapId));
+    return 0xFFFFFFFFu;
+  }
+  switch (id) {
+    case kGang: return GangRead();
+    case kSingle: return SingleRead();
+    case kControl: return m_ctrl;
+    case kVersion: return (u32)m_cfg.revision << 24 | m_cfg.version;
+    case kOsc: return m_osc;
+    case kOscFreq: return m_oscfreq;
+    case kSktAddr: case kSktAddr + 2: case kSktAddr + 4: case kSktAddr + 6:
+      return m_sktaddr[(id - kSktAddr) / 2];
+    case kAddrSel: return m_addrsel;
+    case kAux: return m_aux;
+    case kNandMode: return m_nandmode;
+    case kDutData: case kDutData + 2: case kDutData + 4: case kDutData + 6:
+      return m_dutdata[(id - kDutData) / 2];
+    case kCmpValue: return m_cmpval;
+    case kCmpMask: return m_cmpmask;
+    default: break;
+  }
+  if (FpgaUnit* u = UnitFor(id)) return u->Read(id);
+  return Stored(id);
+}
+
+void Fpga::RegWrite(u32 id, u32 v) {
+  if (id >= kTrapId) {
+    Violation("unused resource", "write of resource " + std::to_string(id - kTrapId));
+    return;
+  }
+  switch (id) {
+    case kGang: GangWrite((u16)v); return;
+    case kSingle: SingleWrite((u16)v); return;
+    case kControl: SetControlReg(v); return;
+    case kVersion: Violation("read-only", "write to the version register"); return;
+    case kOsc: m_osc = v; return;
+    case kOscFreq: m_oscfreq = v; return;
+    case kSktAddr: case kSktAddr + 2: case kSktAddr + 4: case kSktAddr + 6:
+      m_sktaddr[(id - kSktAddr) / 2] = (u16)v;
+      return;
+    case kAddrSel: m_addrsel = (u16)v; return;
+    case kAux: m_aux = (u16)v; return;
+    case kNandMode: m_nandmode = (u16)v; return;
+    case kDutData: case kDutData + 2: case kDutData + 4: case kDutData + 6:
+      Violation("read-only", "write to DUT data register " + std::to_string((id - kDutData) / 2 + 1));
+      return;
+    case kCmpValue: m_cmpval = (u16)v; return;
+    case kCmpMask: m_cmpmask = (u16)v; return;
+    default: break;
+  }
+  if (FpgaUnit* u = UnitFor(id)) {
+    u->Write(id, v);
+    return;
+  }
+  if (id == kBitErrors) {
+    Violation("read-only", "write to the bit-error count register");
+    return;
+  }
+  SetStored(id, v);
+}
+
+// --- the data path ------------------------------------------------------------------
+
+bool Fpga::Reachable(int d) {
+  Socket& s = m_sockets[d];
+  if (!s.device) return false;
+  if (s.device->Powered() && s.io_enabled) return true;
+  if (m_flooded < kFloodCap) {
+    ++m_flooded;
+    Violation(s.device->Powered() ? "I/O disabled" : "unpowered",
+              "cycle to DUT " + std::to_string(d + 1) + " dropped");
+  }
+  return false;
+}
+
+void Fpga::CycleDut(int d, CycleKind kind, u16 value) {
+  NandDevice& dev = *m_sockets[d].device;
+  if (dev.Geometry().bus_width == 8) value &= 0xFF;
+  switch (kind) {
+    case CycleKind::CMD: dev.Command((u8)value); break;
+    case CycleKind::ADDR: dev.Address((u8)value); break;
+    default: dev.DataIn(value); break;
+  }
+  if (m_trace.On()) m_trace.Cycle((u8)d, kind, value, IrqDepth() > 0);
+}
+
+u16 Fpga::StrobeDut(int d) {
+  Socket& s = m_sockets[d];
+  if (!Reachable(d)) return 0xFFFF;
+  NandDevice& dev = *s.device;
+  bool wide = dev.Geometry().bus_width == 16;
+  if (!dev.Selected()) return wide ? 0xFFFF : 0x00FF;
+  u16 w = dev.DataOut();
+  if (!wide) w &= 0xFF;
+  if (m_trace.On()) m_trace.Cycle((u8)d, CycleKind::DOUT, w, IrqDepth() > 0);
+  return w;
+}
+
+// Line checks shared by both ports; false when the access moves nothing.
+bool Fpga::LinesOk(bool reading) {
+  bool ale = (m_ctrl & m_ale) != 0, cle = (m_ctrl & m_cle) != 0;
+  if (ale && cle) {
+    Violation("ALE and CLE high", "port access dropped");
+    return false;
+  }
+  if (reading && (ale || cle)) Violation("read with ALE or CLE high", "control " + Hex(m_ctrl));
+  if (m_board.ByteSwap() && m_flooded < kFloodCap) {
+    ++m_flooded;
+    Violation("byte swap not modelled", "NAND cycle with the byte-swap bit set");
+  }
+  return (m_osc & 0x40) == 0;  // data-pin drive: data moves with no strobe
+}
+
+void Fpga::GangWrite(u16 v) {
+  if (!LinesOk(false)) return;
+  CycleKind kind = (m_ctrl & m_cle) ? CycleKind::CMD : (m_ctrl & m_ale) ? CycleKind::ADDR : CycleKind::DIN;
+  u8 mask = m_board.DutMask();
+  u16 sel = m_addrsel;
+  for (int d = 0; d < 4; ++d) {
+    if (!(mask & (1u << d)) || !Reachable(d) || !m_sockets[d].device->Selected()) continue;
+    CycleDut(d, kind, (u16)((v & ~sel) | (m_sktaddr[d] & sel)));
+  }
+}
+
+u16 Fpga::GangRead() {
+  if (!LinesOk(true)) return 0;
+  u8 mask = m_board.DutMask();
+  bool own = (m_nandmode & 0x8) != 0;
+  u16 flags = 0;
+  for (int d = 0; d < 4; ++d) {
+    if (!(mask & (1u << d))) continue;
+    u16 w = StrobeDut(d);  // an empty socket's lines float high
+    m_dutdata[d] = w;
+    u16 ref = own ? m_sktaddr[d] : m_cmpval;
+    if ((w ^ ref) & ~m_cmpmask) flags |= (u16)(1u << d);
+  }
+  return flags;
+}
+
+u16 Fpga::SingleRead() {
+  int d = m_board.ReadIndex();
+  if (!(m_board.DutMask() & (1u << d))) {
+    Violation("single port", "read of DUT " + std::to_string(d + 1) + ", which is not enabled");
+    return 0xFFFF;
+  }
+  if (!LinesOk(true)) return 0;
+  u16 w = StrobeDut(d);
+  m_dutdata[d] = w;
+  return w;
+}
+
+void Fpga::SingleWrite(u16 v) {
+  int d = m_board.ReadIndex();
+  if (!(m_board.DutMask() & (1u << d))) {
+    Violation("single port", "write to DUT " + std::to_string(d + 1) + ", which is not enabled");
+    return;
+  }
+  if (!LinesOk(false) || !Reachable(d) || !m_sockets[d].device->Selected()) return;
+  CycleKind kind = (m_ctrl & m_cle) ? CycleKind::CMD : (m_ctrl & m_ale) ? CycleKind::ADDR : CycleKind::DIN;
+  CycleDut(d, kind, v);
+}
+
+}  // namespace sim

@@ -1,0 +1,145 @@
+// Behavioural model of the programmer's FPGA as the processor sees it: the
+// register map, the NAND control lines, the gang and single data ports with
+// their compare logic, and the block RAM windows of the accelerated kinds.
+//
+// A gang write drives one cycle on every enabled DUT whose device responds
+// (command with CLE high, address with ALE high, else data in). A gang read
+// strobes every enabled DUT once, latches each word into that DUT's data
+// register and returns the per-DUT mismatch flags against the compare value
+// (or each DUT's own socket address register in NAND mode 0x8), leaving out
+// the bits of the compare mask.
+//
+// The sequencer block, the mass-storage registers and the Super-Boost
+// address register are plain storage until a unit is attached that claims
+// them (FpgaUnit): the extension point for the sequencer and streaming units,
+// which complete their work as bus ticks advance.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sim/Board.h"
+#include "sim/Bus.h"
+#include "sim/Socket.h"
+#include "sim/Trace.h"
+
+namespace sim {
+
+enum class FpgaKind { STANDARD, ACCELERATED, SUPER_BOOST };
+
+struct FpgaConfig {
+  u16 version = 0x0009;
+  u8 revision = 0;
+};
+
+struct AdapterConfig {
+  int ale_line = 28;       // control-register bit of ALE (FPGA address line)
+  int cle_line = 29;
+  bool ce_switch = false;  // per-socket chip enables in control bits 3..0; CLE 0x10, ALE 0x20
+  int read_dut = -1;       // DUT index for single-socket read mode, -1 = lowest active
+};
+
+class Fpga;
+
+// A unit inside the FPGA that takes over some registers (offsets from the
+// FPGA base) and finishes work as time passes (Bus::Schedule).
+class FpgaUnit : public TimedComponent {
+ public:
+  virtual bool Claims(u32 offset) const = 0;
+  virtual u32 Read(u32 offset) = 0;
+  virtual void Write(u32 offset, u32 value) = 0;
+  void Complete(u64) override {}
+};
+
+class Fpga : public RegisterHandler {
+ public:
+  static constexpr u32 kBase = 0xFA800000u;
+  // Register offsets from the base.
+  static constexpr u32 kSeqFirst = 0x80, kSeqLast = 0xB0;
+  static constexpr u32 kBitErrors = 0xA4;
+  static constexpr u32 kMsFirst = 0x218, kMsLast = 0x250;
+  static constexpr u32 kControl = 0x100, kVersion = 0x104, kOsc = 0x108, kOscFreq = 0x10C;
+  static constexpr u32 kSktAddr = 0x110, kAddrSel = 0x118, kAux = 0x11A, kNandMode = 0x11C;
+  static constexpr u32 kDutData = 0x120;
+  static constexpr u32 kGang = 0x130, kSingle = 0x132, kCmpValue = 0x134, kCmpMask = 0x136;
+  static constexpr u32 kUnusedRes = 0x180;
+  // RAM.
+  static constexpr u32 kWin1 = 0x10000, kWin2 = 0x12000, kWin3 = 0x14000, kRecords = 0x16000;
+  static constexpr u32 kCpuBram = 0x18000, kSbWin3 = 0x1A400, kRing = 0x24000;
+  static constexpr u32 kWinBytes = 8192, kWin2Bytes = 64, kRecordWords = 255, kSbBytes = 18432;
+
+  static FpgaKind KindOf(u16 version);
+
+  Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaConfig& f,
+       const AdapterConfig& a, Trace& trace);
+
+  FpgaKind Kind() const { return m_kind; }
+  bool HasRecordBuffer() const { return !m_records.empty(); }
+  u32 AleMask() const { return m_ale; }
+  u32 CleMask() const { return m_cle; }
+
+  // Register contents (as stored, no bus access).
+  u32 ControlReg() const { return m_ctrl; }
+  void SetControlReg(u32 v);
+  u16 SktAddr(int d) const { return m_sktaddr[d]; }
+  u16 DutData(int d) const { return m_dutdata[d]; }
+  u16 NandMode() const { return m_nandmode; }
+  u32 Osc() const { return m_osc; }
+  u32 Stored(u32 offset) const;          // sequencer / mass-storage storage
+  void SetStored(u32 offset, u32 value);
+
+  // Test hook: loads the bit-error count register and the record buffer
+  // (both read-only to the processor).
+  void LoadBitErrors(u32 count_reg, const std::vector<u32>& records);
+
+  // RAM windows, as 32-bit words (empty when the kind has none).
+  std::vector<u32>& Window1() { return m_kind == FpgaKind::SUPER_BOOST ? m_cpubram : m_win1; }
+  std::vector<u32>& Window2() { return m_win2; }
+  std::vector<u32>& Window3() { return m_win3; }
+  std::vector<u32>& CpuBram() { return m_cpubram; }
+  std::vector<u32>& Ring() { return m_ring; }
+  std::vector<u32>& Records() { return m_records; }
+
+  // Units (sequencer, streaming) and what they drive.
+  void Attach(FpgaUnit* u) { m_units.push_back(u); }
+  // One cycle on DUT d as the gang port would drive it (no participation test).
+  void CycleDut(int d, CycleKind kind, u16 value);
+  // One read strobe on DUT d: the word on its lines.
+  u16 StrobeDut(int d);
+  // The socket's device is present, powered and I/O-enabled (else a violation once).
+  bool Reachable(int d);
+
+  // CE# of every DUT from control bits 3..0 (CE-switch adapters).
+  void DriveCeSwitch();
+
+  u32 RegRead(u32 id) override;
+  void RegWrite(u32 id, u32 value) override;
+
+ private:
+  void GangWrite(u16 v);
+  u16 GangRead();
+  u16 SingleRead();
+  void SingleWrite(u16 v);
+  bool LinesOk(bool reading);
+  void Violation(const char* kind, const std::string& text);
+  FpgaUnit* UnitFor(u32 offset) const;
+
+  Board& m_board;
+  std::array<Socket, 4>& m_sockets;
+  Trace& m_trace;
+  FpgaConfig m_cfg;
+  AdapterConfig m_adapter;
+  FpgaKind m_kind;
+  u32 m_ale, m_cle;
+
+  u32 m_ctrl = 0, m_osc = 0, m_oscfreq = 0;
+  u16 m_sktaddr[4] = {}, m_addrsel = 0, m_aux = 0, m_nandmode = 0;
+  u16 m_dutdata[4] = {}, m_cmpval = 0, m_cmpmask = 0;
+  u32 m_seq[(kSeqLast - kSeqFirst) / 4 + 1] = {};
+  u32 m_ms[(kMsLast - kMsFirst) / 4 + 1] = {};
+  std::vector<u32> m_win1, m_win2, m_win3, m_records, m_cpubram, m_ring;
+  std::vector<FpgaUnit*> m_units;
+  u32 m_flooded = 0;  // violations recorded by the data path (capped)
+};
+
+}  // namespace sim
