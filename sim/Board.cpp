@@ -1,15 +1,11 @@
 #include "sim/Board.h"
 
-#include <stdexcept>
-
 #include "sim/Clock.h"
 #include "sim/Trace.h"
 
 namespace sim {
 
 Board::Board(Bus& bus, const BoardConfig& c, Trace* trace) : m_trace(trace) {
-  if (c.type < 0 || c.type > 2) throw std::invalid_argument("BoardConfig: type must be 0, 1 or 2");
-  if (c.wait_states < 0 || c.wait_states > 15) throw std::invalid_argument("BoardConfig: wait_states must be 0..15");
   u32 fpga_or = 0xFFC00000u | (u32)c.wait_states << 4;
   switch (c.type) {
     case 1:
@@ -32,7 +28,7 @@ Board::Board(Bus& bus, const BoardConfig& c, Trace* trace) : m_trace(trace) {
     bus.MapRegister(kImmr + 0x104 + 8 * i, 32, this, OR0 + i, "OR" + std::to_string(i));
   }
   bus.MapRegister(kTimer, 16, this, TIMER, "timer");
-  bus.MapRegister(kProgrammer, 16, this, SOCKET, "socket register");
+  bus.MapRegister(kSocket, 16, this, SOCKET, "socket register");
   bus.MapRegister(kControl, 16, this, CONTROL, "programmer control");
   bus.MapRegister(kScope, 16, this, SCOPE, "scope pin");
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "sim/AddressMap.h"
 #include "sim/Bus.h"
 
 namespace sim {
@@ -20,9 +21,9 @@ class Board : public RegisterHandler {
  public:
   static constexpr u32 kImmr = 0xFA200000u;
   static constexpr u32 kTimer = 0xFA20099Cu;
-  static constexpr u32 kProgrammer = 0xFA600000u;  // socket register
-  static constexpr u32 kControl = kProgrammer + 0x2;
-  static constexpr u32 kScope = kProgrammer + 0xC;
+  static constexpr u32 kSocket = addr::kSocketReg;
+  static constexpr u32 kControl = addr::kProgCtrlReg;
+  static constexpr u32 kScope = addr::kScopePinReg;
 
   // Socket register fields.
   static constexpr u16 kDutMask = 0xF000;

@@ -5,7 +5,7 @@
 
 #include "sim/Checker.h"
 #include "sim/Cpu.h"
-#include "sim/PinCodes.h"
+#include "frame/DevRecords.h"
 
 namespace sim {
 
@@ -40,10 +40,7 @@ Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaCon
   if (a.ce_switch) {
     m_cle = 0x10;
     m_ale = 0x20;
-  } else {
-    if (a.ale_line < 0 || a.ale_line > 31) throw std::invalid_argument("AdapterConfig: ale_line must be 0..31");
-    if (a.cle_line < 0 || a.cle_line > 31) throw std::invalid_argument("AdapterConfig: cle_line must be 0..31");
-    if (a.ale_line == a.cle_line) throw std::invalid_argument("AdapterConfig: cle_line equals ale_line");
+  } else {  // lines checked by Config::Validate
     m_ale = 1u << a.ale_line;
     m_cle = 1u << a.cle_line;
   }
@@ -67,8 +64,9 @@ Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaCon
       {kCmpMask, 16, "compare mask"},
   };
   for (const R& r : regs) bus.MapRegister(B + r.off, r.width, this, r.off, r.name);
-  for (u32 n : {10u, 11u, 17u, 18u, 19u, 20u, 22u, 23u, 24u, 25u})
-    bus.MapRegister(B + kUnusedRes + 4 * n, 32, this, kTrapId + n, "unused resource " + std::to_string(n));
+  for (u32 n = 0; n < addr::kNumResources; ++n)
+    if (addr::IsUnusedResource(n))
+      bus.MapRegister(addr::ResourceAddr(n), 32, this, kTrapId + n, "unused resource " + std::to_string(n));
   for (u32 o = kSeqFirst; o <= kSeqLast; o += 4) bus.MapRegister(B + o, 32, this, o, "sequencer " + Hex(o));
   for (u32 o = kMsFirst; o <= kMsLast; o += 4) bus.MapRegister(B + o, 32, this, o, "mass storage " + Hex(o));
 
@@ -135,7 +133,7 @@ void Fpga::SetControlReg(u32 v) {
 
 void Fpga::DriveCeSwitch() {
   for (int d = 0; d < 4; ++d)
-    if (m_sockets[d].device) m_sockets[d].device->SetCe(kPinCe, (m_ctrl >> d) & 1);
+    if (m_sockets[d].device) m_sockets[d].device->SetCe(PIN_CE, (m_ctrl >> d) & 1);
 }
 
 // --- registers -------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/AddressMap.h"
 #include "sim/Board.h"
 #include "sim/Bus.h"
 #include "sim/Socket.h"
@@ -53,16 +54,18 @@ class FpgaUnit : public TimedComponent {
 
 class Fpga : public RegisterHandler {
  public:
-  static constexpr u32 kBase = 0xFA800000u;
+  static constexpr u32 kBase = addr::kFpgaBase;
   // Register offsets from the base.
   static constexpr u32 kSeqFirst = 0x80, kSeqLast = 0xB0;
   static constexpr u32 kBitErrors = 0xA4;
   static constexpr u32 kMsFirst = 0x218, kMsLast = 0x250;
-  static constexpr u32 kControl = 0x100, kVersion = 0x104, kOsc = 0x108, kOscFreq = 0x10C;
-  static constexpr u32 kSktAddr = 0x110, kAddrSel = 0x118, kAux = 0x11A, kNandMode = 0x11C;
-  static constexpr u32 kDutData = 0x120;
-  static constexpr u32 kGang = 0x130, kSingle = 0x132, kCmpValue = 0x134, kCmpMask = 0x136;
-  static constexpr u32 kUnusedRes = 0x180;
+  static constexpr u32 kControl = addr::kFpgaCtrlReg - kBase, kVersion = addr::kFpgaVersionReg - kBase;
+  static constexpr u32 kOsc = addr::kOscReg - kBase, kOscFreq = addr::kOscFreqReg - kBase;
+  static constexpr u32 kSktAddr = addr::kSktAddrReg1 - kBase, kAddrSel = addr::kAddrSelectReg - kBase;
+  static constexpr u32 kAux = addr::kAuxReg - kBase, kNandMode = addr::kNandModeReg - kBase;
+  static constexpr u32 kDutData = addr::kDutDataReg1 - kBase;
+  static constexpr u32 kGang = addr::kGangPort - kBase, kSingle = addr::kSinglePort - kBase;
+  static constexpr u32 kCmpValue = addr::kCompValueReg - kBase, kCmpMask = addr::kCompMaskReg - kBase;
   // RAM.
   static constexpr u32 kWin1 = 0x10000, kWin2 = 0x12000, kWin3 = 0x14000, kRecords = 0x16000;
   static constexpr u32 kCpuBram = 0x18000, kSbWin3 = 0x1A400, kRing = 0x24000;

@@ -70,7 +70,7 @@ void NandDevice::SetPower(bool on) {
   m_powered = on;
 }
 
-void NandDevice::SetCe(int pin, bool high) {
+void NandDevice::SetCe(u32 pin, bool high) {
   int low = 0, which = kNone;
   for (u32 d = 0; d < m_dies.size(); ++d) {
     if (m_geo.die[d].ce_pin == pin) m_ce_high[d] = high;

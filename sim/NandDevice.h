@@ -45,7 +45,7 @@ class NandDevice {
   bool Powered() const { return m_powered; }
   // Chip enable of the die whose pin is 'pin' (true = high = deselected).
   // A pin no die uses changes nothing.
-  void SetCe(int pin, bool high);
+  void SetCe(u32 pin, bool high);
   void SetWp(bool high) { m_wp_high = high; }
   bool Selected() const { return m_sel != kNone; }
 

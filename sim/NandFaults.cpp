@@ -1,5 +1,6 @@
 #include "sim/NandFaults.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sim {

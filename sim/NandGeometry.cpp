@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "sim/PinCodes.h"
+#include "frame/DevRecords.h"
 
 namespace sim {
 
@@ -51,7 +51,7 @@ void NandGeometry::Validate() const {
 NandGeometry NandGeometry::ThisBuild() {
   NandGeometry g;
   g.name = "1Gbit x8 2048+64";
-  g.die = {NandDieSpec{{0x01, 0xF1, 0x80, 0x1D}, kPinCe, 0}};
+  g.die = {NandDieSpec{{0x01, 0xF1, 0x80, 0x1D}, PIN_CE, 0}};
   return g;
 }
 
@@ -62,7 +62,7 @@ NandGeometry NandGeometry::SmallPage512() {
   g.spare_words = 16;
   g.pages_per_block = 32;
   g.blocks_per_die = 2048;
-  g.die = {NandDieSpec{{0xEC, 0x76}, kPinCe, 0}};
+  g.die = {NandDieSpec{{0xEC, 0x76}, PIN_CE, 0}};
   return g;
 }
 
@@ -73,7 +73,7 @@ NandGeometry NandGeometry::Page4k() {
   g.spare_words = 224;
   g.pages_per_block = 64;
   g.blocks_per_die = 2048;
-  g.die = {NandDieSpec{{0x2C, 0xDC, 0x90, 0xA6}, kPinCe, 0}};
+  g.die = {NandDieSpec{{0x2C, 0xDC, 0x90, 0xA6}, PIN_CE, 0}};
   return g;
 }
 
@@ -83,7 +83,7 @@ NandGeometry NandGeometry::Wide16() {
   g.main_words = 1024;
   g.spare_words = 32;
   g.bus_width = 16;
-  g.die = {NandDieSpec{{0x01, 0xC1, 0x80, 0x5D}, kPinCe, 0}};
+  g.die = {NandDieSpec{{0x01, 0xC1, 0x80, 0x5D}, PIN_CE, 0}};
   return g;
 }
 
@@ -91,8 +91,8 @@ NandGeometry NandGeometry::TwoDie() {
   NandGeometry g;
   g.name = "2 x 1Gbit x8";
   g.dies = 2;
-  g.die = {NandDieSpec{{0x01, 0xF1, 0x80, 0x1D}, kPinCe, 0},
-           NandDieSpec{{0x01, 0xF2, 0x80, 0x1D}, kPinCeAlt, 0}};
+  g.die = {NandDieSpec{{0x01, 0xF1, 0x80, 0x1D}, PIN_CE, 0},
+           NandDieSpec{{0x01, 0xF2, 0x80, 0x1D}, PIN_CE_ALT, 0}};
   return g;
 }
 

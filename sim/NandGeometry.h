@@ -11,7 +11,7 @@ namespace sim {
 
 struct NandDieSpec {
   std::vector<u8> id;   // bytes returned after 90h 00h (then 0x00)
-  int ce_pin;           // pin code of the chip enable that selects this die
+  u32 ce_pin;           // pin code (PIN_NAME_E) of the chip enable that selects this die
   u32 row_base;         // first row this die decodes (0 = die-relative rows)
 };
 

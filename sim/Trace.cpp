@@ -4,7 +4,7 @@
 
 namespace sim {
 
-void Trace::Start(const Filter& f) {
+void Trace::Start(const TraceFilter& f) {
   m_filter = f;
   m_on = true;
 }

@@ -2,6 +2,7 @@
 // socket saw them and register accesses as the processor made them. Off by
 // default; a component asks On() (one branch) before it builds a record.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "platform/types.h"
@@ -34,19 +35,19 @@ struct ScopeEdge {
   bool high;
 };
 
+// What gets recorded while the trace is on.
+struct TraceFilter {
+  bool cycles = true;
+  bool registers = false;
+  u8 duts = 0xF;            // bit d = DUT d+1
+  u32 reg_lo = 0, reg_hi = 0xFFFFFFFFu;  // register address range, inclusive
+  size_t cap = 1u << 20;    // records kept per list; the rest only counted
+};
+
 class Trace {
  public:
-  // What gets recorded while the trace is on.
-  struct Filter {
-    bool cycles = true;
-    bool registers = false;
-    u8 duts = 0xF;            // bit d = DUT d+1
-    u32 reg_lo = 0, reg_hi = 0xFFFFFFFFu;  // register address range, inclusive
-    size_t cap = 1u << 20;    // records kept per list; the rest only counted
-  };
-
   bool On() const { return m_on; }
-  void Start(const Filter& f = Filter());
+  void Start(const TraceFilter& f = TraceFilter());
   void Stop() { m_on = false; }
   void Clear();
 
@@ -63,7 +64,7 @@ class Trace {
 
  private:
   bool m_on = false;
-  Filter m_filter;
+  TraceFilter m_filter;
   std::vector<NandCycle> m_cycles;
   std::vector<RegAccess> m_regs;
   std::vector<ScopeEdge> m_scope;
