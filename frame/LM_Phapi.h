@@ -78,6 +78,8 @@ class LM_Phapi {
   void LMRegisterAPI(FlashProgAPI* p);
   // One-time set-up from the registered host; does nothing without one.
   void Initialize();
+  // Records the job's bad-block scheme (its base Initialize calls this).
+  static void RegisterAPI(BadBlockMgr* p) { m_BBMgr_p = p; }
 
   // Last-in-first-out pool. Null when the request cannot be served (the
   // error is raised first; without a host it is only printed).

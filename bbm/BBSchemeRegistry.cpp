@@ -1,0 +1,370 @@
+// The bad-block scheme registry: the table of registered schemes, the
+// registration that runs before main, selection by "Bad block handling type"
+// and the helpers that composite schemes use to build inner schemes by id.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "bbm/BBMgr_None.h"
+#include "bbm/BBMgr_None_IgnoreBB.h"
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/BadBlockMgr.h"
+#include "frame/LM_Phapi.h"
+#include "platform/FlashProgAPI.h"
+#include "platform/rtos.h"
+
+// Zero-initialised before any static initialiser runs, so the order of
+// initialisation across source files does not matter.
+BadBlockMgr::BB_QUERY_FP BadBlockMgr::BBQ_Ptrs[BadBlockMgr::MAX_BB_SCHEMES];
+int BadBlockMgr::iNumBBQEntries;
+
+namespace {
+
+const char* const kFile = "BBSchemeRegistry.cpp";
+
+// File-name answer of a row whose scheme class is not in this build.
+const char kNotBuilt[] = "(not built)";
+
+struct BBSchemeRow {
+  int id;
+  const char* name;
+  const char* file;
+  BadBlockMgr::BB_CONSTRUCT_FP ctor;  // null: the row's class is not built
+};
+
+// The registered schemes, in registry order. Unique ids are all different;
+// display names are not, and they are stored exactly as users know them
+// (odd spellings included).
+//
+// Rule for adding a scheme class: never add, remove or move a row. Fill in
+// the construct function of the class's own row (and its source file name)
+// here. Rows marked "constructs X" hand out another class's construct
+// function: fill them in when X is built.
+const BBSchemeRow kRows[] = {
+    {0x0, "None", "BBMgr_None", BBMgr_None::Construct},  // 1
+    {0x1, "Skip Bad Blocks", "BBMgr_Skip", BBMgr_Skip::Construct},  // 2
+    {0x35, "Techsonic Mode4 style", kNotBuilt, nullptr},  // 3
+    {0x48, "Techsonic Mode5 style", kNotBuilt, nullptr},  // 4
+    {0xB, "File System style", kNotBuilt, nullptr},  // 5
+    {0x21, "Samsung GBBM2", kNotBuilt, nullptr},  // 6
+    {0x1C, "Samsung GBBM2_UPCB", kNotBuilt, nullptr},  // 7
+    {0x27, "Skip PalmOne", kNotBuilt, nullptr},  // 8
+    {0x33, "Voicemate2", kNotBuilt, nullptr},  // 9
+    {0x3C, "Skip with Specail Bad Block Mark", kNotBuilt, nullptr},  // 10
+    {0x10, "Samsung Windows CE style", kNotBuilt, nullptr},  // 11
+    {0x15, "1000 Logical Block Skip", kNotBuilt, nullptr},  // 12
+    {0x36, "1000 Logical Block Skip 2.0", kNotBuilt, nullptr},  // 13
+    {0x41, "Voicemate2", kNotBuilt, nullptr},  // 14
+    {0x42, "Skip with Partition style", kNotBuilt, nullptr},  // 15
+    {0x6, "Qualcomm MSM6100 style", kNotBuilt, nullptr},  // 16
+    {0x1A, "Qualcomm Multiple Partition style", kNotBuilt, nullptr},  // 17
+    {0x9, "Qualcomm MSM6100 EFS style", kNotBuilt, nullptr},  // 18
+    {0x58, "Skip_Inventec", kNotBuilt, nullptr},  // 19
+    {0x54, "Skip with DPS", kNotBuilt, nullptr},  // 20
+    {0x5D, "Palm MultiPartition", kNotBuilt, nullptr},  // 21
+    {0x5E, "Skip with Required Good Blocks", kNotBuilt, nullptr},  // 22
+    {0x74, "Generic Multiple Partition", kNotBuilt, nullptr},  // 23
+    {0x72, "X-Loader Skip", kNotBuilt, nullptr},  // 24
+    {0x73, "Qualcomm Multiple Partition v2.1", kNotBuilt, nullptr},  // 25
+    {0x62, "Skip Bad Blocks for MLC", kNotBuilt, nullptr},  // 26
+    {0x5F, "GBBM v2.2 for SMD Image Format", kNotBuilt, nullptr},  // 27
+    {0x6B, "Skip Bad Blocks within PrivateArea", kNotBuilt, nullptr},  // 28
+    {0x6C, "Monahans BBM", kNotBuilt, nullptr},  // 29
+    {0x70, "AMAX GBBM v2.2", kNotBuilt, nullptr},  // 30
+    {0x78, "Skip with Partition style", kNotBuilt, nullptr},  // 31
+    {0x6F, "Samsung PocketMory Filesystem", kNotBuilt, nullptr},  // 32
+    {0x4C, "Datalight FlashFX Pro 3.0", kNotBuilt, nullptr},  // 33
+    {0x69, "Marvell File System", kNotBuilt, nullptr},  // 34
+    {0x63, "MTK File Trans format", kNotBuilt, nullptr},  // 35
+    {0x7F, "PAN No Map style", kNotBuilt, nullptr},  // 36
+    {0x81, "NFC MPF", kNotBuilt, nullptr},  // 37
+    {0x86, "Skip_MX31", kNotBuilt, nullptr},  // 38
+    {0x17, "Thales Navigation Skip", kNotBuilt, nullptr},  // 39
+    {0x38, "Qualcomm MSM6280 EFS style", kNotBuilt, nullptr},  // 40
+    {0x8A, "Skip bad blocks MLC2", kNotBuilt, nullptr},  // 41
+    {0xB0, "Skip bad blocks MLC4", kNotBuilt, nullptr},  // 42
+    {0xBA, "Skip bad blocks MLC5", kNotBuilt, nullptr},  // 43
+    {0x8C, "BBM_ReadBack", kNotBuilt, nullptr},  // 44
+    {0x8D, "TI X-Loader and FFX3.0", kNotBuilt, nullptr},  // 45
+    {0x8E, "FlashFX Pro 3.0 with MarvelECC", kNotBuilt, nullptr},  // 46
+    {0x95, "Skip with Partition style", kNotBuilt, nullptr},  // 47
+    {0x96, "Magellan Navigation large blocks", kNotBuilt, nullptr},  // 48
+    {0x2B, "Qualcomm MSM EFS Skip", kNotBuilt, nullptr},  // 49
+    {0x98, "BBM ICERA", kNotBuilt, nullptr},  // 50
+    {0x88, "Infinion Multiple Partitions style", kNotBuilt, nullptr},  // 51
+    {0x99, "Multiple Parition Skip for MLC", kNotBuilt, nullptr},  // 52
+    {0x8B, "Skip bad blocks MLC3", kNotBuilt, nullptr},  // 53
+    {0x9C, "Mixed style Multiple Partition", kNotBuilt, nullptr},  // 54
+    {0x9D, "MTK NAND FDM 4.5", kNotBuilt, nullptr},  // 55
+    {0xA0, "Multi-Partition w NFC an BBT", kNotBuilt, nullptr},  // 56
+    {0x4D, "Samsung GBBM2.2 For PIA File", kNotBuilt, nullptr},  // 57
+    {0xA6, "Skip HCC EFFS", kNotBuilt, nullptr},  // 58
+    {0xAD, "Generic MPF NFC_IMX_ECC & BBT", kNotBuilt, nullptr},  // 59
+    {0xAE, "Motorola NAND", kNotBuilt, nullptr},  // 60
+    {0x92, "EMP File System for SDKR2A", kNotBuilt, nullptr},  // 61
+    {0xB5, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
+    {0x56, "BroadCom XOR Remapping", kNotBuilt, nullptr},  // 63
+    {0xB1, "Skip_MX51", kNotBuilt, nullptr},  // 64
+    {0xC5, "Skip_iMX51_2Kpage", kNotBuilt, nullptr},  // 65
+    {0xB8, "Multiple Partition Uboot", kNotBuilt, nullptr},  // 66
+    {0xB7, "Skip in Partitions with Table", kNotBuilt, nullptr},  // 67
+    {0xBE, "Harman Multiple Partition style", kNotBuilt, nullptr},  // 68
+    {0xC0, "Skip With Monahans ECC", kNotBuilt, nullptr},  // 69
+    {0xC9, "Monahans with AtmelECC", kNotBuilt, nullptr},  // 70
+    {0xCE, "Datalight FlashFX Pro 3.3", kNotBuilt, nullptr},  // 71
+    {0xCB, "Mixed style Multiple Partition", kNotBuilt, nullptr},  // 72
+    {0xD0, "FlashFX Pro 3.3 with BCM5892", kNotBuilt, nullptr},  // 73
+    {0xD1, "Block 0 Only", kNotBuilt, nullptr},  // 74
+    {0xAC, "XSR with ADI solution", kNotBuilt, nullptr},  // 75
+    {0xB2, "MTK WCT/SE2/CS5 Style", kNotBuilt, nullptr},  // 76
+    {0x94, "WSP NAND Training", kNotBuilt, nullptr},  // 77
+    {0xD2, "Datalight FlashFX Pro 4.1", kNotBuilt, nullptr},  // 78
+    {0xD4, "FlashFX Pro 4.1 with OMAP", kNotBuilt, nullptr},  // 79
+    {0xD5, "MTK_MTD_MP", kNotBuilt, nullptr},  // 80
+    {0xD6, "MTK_MTD_MP", kNotBuilt, nullptr},  // 81
+    {0xD7, "Skip with Partition V21 style", kNotBuilt, nullptr},  // 82
+    {0xD9, "Qualcomm Multiple Partition style", kNotBuilt, nullptr},  // 83
+    {0xA9, "PAN No Map Config style", kNotBuilt, nullptr},  // 84
+    {0xDC, "Generic MPF NFC BBT ECC", kNotBuilt, nullptr},  // 85
+    {0xDB, "QMP with Special BB Mark", kNotBuilt, nullptr},  // 86
+    {0xB6, "NComputing L300 0.4", kNotBuilt, nullptr},  // 87
+    {0xDE, "Lexmark RBA style", kNotBuilt, nullptr},  // 88
+    {0xDD, "Harman Multiple Partition V2 style", kNotBuilt, nullptr},  // 89
+    {0xE1, "Boot Rom", kNotBuilt, nullptr},  // 90
+    {0xE3, "Skip_SG_BBT", kNotBuilt, nullptr},  // 91
+    {0xE6, "Monahans with InternalECC", kNotBuilt, nullptr},  // 92
+    {0xE9, "Monahans with InternalECC V2", kNotBuilt, nullptr},  // 93
+    {0xB9, "MTK WCT/SE2/CS5 Style V306", kNotBuilt, nullptr},  // 94
+    {0xE8, "MTK WCT/SE2/CS5 Style V310", kNotBuilt, nullptr},  // 95
+    {0xEC, "Monahans_FX41_MIX", kNotBuilt, nullptr},  // 96
+    {0xED, "Skip MPF BTSS", kNotBuilt, nullptr},  // 97
+    {0xE7, "QMP with BRCM ECC", kNotBuilt, nullptr},  // 98
+    {0xEE, "MTK Android Nand Writer 6516", kNotBuilt, nullptr},  // 99
+    {0xF0, "BBM ICERA 4bit ECC", kNotBuilt, nullptr},  // 100
+    {0xF2, "Skip With ReedSolomonECC", kNotBuilt, nullptr},  // 101
+    {0xF3, "Multi bad block scheme multi partition style", kNotBuilt, nullptr},  // 102
+    {0x76, "Pantech Bad Block Management", kNotBuilt, nullptr},  // 103
+    {0xF4, "Skip_SG_BBT_MPF", kNotBuilt, nullptr},  // 104
+    {0xDA, "HYUNDAI", kNotBuilt, nullptr},  // 105
+    {0xF7, "Skip BBT", kNotBuilt, nullptr},  // 106
+    {0xF8, "Monahans with BCH ECC", kNotBuilt, nullptr},  // 107
+    {0xFB, "Skip BCH24-EC", kNotBuilt, nullptr},  // 108
+    {0xF9, "Multi bad block scheme multi partition style", kNotBuilt, nullptr},  // 109
+    {0xEA, "MPF MECC", kNotBuilt, nullptr},  // 110
+    {0xFE, "Skip with Check image ECC", kNotBuilt, nullptr},  // 111
+    {0x101, "MPF IECC", kNotBuilt, nullptr},  // 112
+    {0xFC, "Generic MPF NFC IMX25 BBT", kNotBuilt, nullptr},  // 113
+    {0xFA, "HUMAX UBI Style", kNotBuilt, nullptr},  // 114
+    {0x103, "Skip with mixed ECC", kNotBuilt, nullptr},  // 115
+    {0x105, "Skip ECC BL", kNotBuilt, nullptr},  // 116
+    {0x106, "Samsung GBBM2 XSR", kNotBuilt, nullptr},  // 117
+    {0x107, "Datalight FlashFX Tera", kNotBuilt, nullptr},  // 118
+    {0x10A, "QMP v2.1 Enhance", kNotBuilt, nullptr},  // 119; constructs BBMgr_QualcommMPF_21
+    {0x10B, "Skip Avaya", kNotBuilt, nullptr},  // 120
+    {0x10E, "Generic MPF IMX27 BBT", kNotBuilt, nullptr},  // 121
+    {0x113, "RBALGE25", kNotBuilt, nullptr},  // 122
+    {0xA3, "ADI With HiFFS System", kNotBuilt, nullptr},  // 123
+    {0x116, "Skip With 3 ByteECC", "BBMgr_Skip_With_3ByteECC", BBMgr_Skip::Construct},  // 124
+    {0x115, "RBALGE14", kNotBuilt, nullptr},  // 125
+    {0x117, "Qualcomm V2.1 FlashFXPro 4", kNotBuilt, nullptr},  // 126
+    {0x118, "RBALGE22", kNotBuilt, nullptr},  // 127
+    {0x119, "Generic MPF NFC IMX28 BBT", kNotBuilt, nullptr},  // 128
+    {0x11C, "MPF - Davinci", kNotBuilt, nullptr},  // 129
+    {0x11B, "Marvell Multiple Partition style", kNotBuilt, nullptr},  // 130
+    {0xE4, "SKIP OMAP4FX7500", kNotBuilt, nullptr},  // 131
+    {0x100, "Harman Multiple Partition V3 Qoros", kNotBuilt, nullptr},  // 132; constructs BBMgr_QualcommMPF
+    {0x4B, "BBM ZIMG", kNotBuilt, nullptr},  // 133
+    {0x9A, "Humax Multiple Partition style", kNotBuilt, nullptr},  // 134
+    {0x11A, "UBIFS Multiple Partition Style", kNotBuilt, nullptr},  // 135
+    {0xC1, "BCM Rererved Style", kNotBuilt, nullptr},  // 136
+    {0xA7, "Harman Multiple Partition V2.1", kNotBuilt, nullptr},  // 137; constructs BBMgr_QualcommMPF
+    {0x109, "BBM_Visteon", kNotBuilt, nullptr},  // 138
+    {0x75, "L5000 Multiple Partition style", kNotBuilt, nullptr},  // 139
+    {0x111, "None_IgnoreBB", "BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
+    {0x114, "BBM_Visteon_UBI", kNotBuilt, nullptr},  // 141
+    {0x110, "Skip SG BBT MPF V2", kNotBuilt, nullptr},  // 142
+    {0x121, "Generic MPF NFC BBT ECC", kNotBuilt, nullptr},  // 143
+    {0x123, "Generic MPF NFC BBT ECC", kNotBuilt, nullptr},  // 144
+    {0x10D, "Skip SNS", kNotBuilt, nullptr},  // 145
+    {0x122, "Skip MTK8636", kNotBuilt, nullptr},  // 146
+    {0x11E, "BBM_Reserve_BBT", kNotBuilt, nullptr},  // 147
+    {0x11F, "BBM Mixed MM2012", kNotBuilt, nullptr},  // 148
+    {0x104, "H4XX UBIFS Style", kNotBuilt, nullptr},  // 149
+    {0x124, "Harman Multiple Partition v4", kNotBuilt, nullptr},  // 150; constructs BBMgr_QualcommMPF
+    {0x125, "QMP with Partial OOB Region", kNotBuilt, nullptr},  // 151; constructs BBMgr_QualcommMPF_21
+    {0x127, "Skip With 3ByteSAMECC", kNotBuilt, nullptr},  // 152
+    {0x126, "Harman Multiple Partition v4.1", kNotBuilt, nullptr},  // 153; constructs BBMgr_QualcommMPF
+    {0x128, "MP with MX6 BCH ECC", kNotBuilt, nullptr},  // 154; constructs BBMgr_QualcommMPF
+    {0x12A, "QMP v21 En with BB Limitation", kNotBuilt, nullptr},  // 155
+    {0xFD, "HUMAX IP8855E Ubi Style", kNotBuilt, nullptr},  // 156
+    {0x12B, "Skip Bad Blocks with ECC", "BBMgr_SkipWithECC", BBMgr_Skip::Construct},  // 157
+    {0x11D, "ST Skip Bad Blocks", kNotBuilt, nullptr},  // 158
+};
+
+const int kNumRows = sizeof kRows / sizeof kRows[0];
+
+bool AnswerRow(const BBSchemeRow& row, BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
+  switch (q) {
+    case BadBlockMgr::BB_SUPPORT_QUERY_NAME:
+      *answer = const_cast<char*>(row.name);
+      return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID:
+      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(row.id));
+      return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME:
+      *answer = const_cast<char*>(row.file);
+      return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_CONSTRUCTOR:
+      *reinterpret_cast<BadBlockMgr::BB_CONSTRUCT_FP*>(answer) = row.ctor;
+      return true;
+  }
+  return false;
+}
+
+// One query function per row.
+template <size_t N>
+bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
+  return AnswerRow(kRows[N], q, answer);
+}
+
+template <size_t... I>
+int RegisterRows(std::index_sequence<I...>) {
+  static const BadBlockMgr::BB_QUERY_FP queries[] = {&QueryBBScheme<I>...};
+  int r = 0;
+  for (BadBlockMgr::BB_QUERY_FP q : queries) r = BadBlockMgr::AddBBScheme(q);
+  return r;
+}
+
+// The registration, run before main; kept in this file so that the linker
+// keeps it together with the table.
+int _BBDummy = RegisterRows(std::make_index_sequence<kNumRows>());
+
+bool QueryId(BadBlockMgr::BB_QUERY_FP q, int* id) {
+  void* a = nullptr;
+  if (q == nullptr || !q(BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID, &a)) return false;
+  *id = static_cast<int>(reinterpret_cast<uintptr_t>(a));
+  return true;
+}
+
+void RaiseVia(FlashProgAPI* api, u32 code, u16 line, const char* text) {
+  if (api != nullptr)
+    api->ErrorRaise(code, line, kFile, text);
+  else
+    ExcErrorMsg(code, line, kFile, text);
+}
+
+}  // namespace
+
+int BadBlockMgr::AddBBScheme(BB_QUERY_FP query) {
+  if (iNumBBQEntries >= MAX_BB_SCHEMES) {
+    dbgprintf("BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #%d\n",
+              iNumBBQEntries);
+    return -1;
+  }
+  BBQ_Ptrs[iNumBBQEntries++] = query;
+  return iNumBBQEntries;
+}
+
+int BadBlockMgr::GetAllBBSchemes() {
+  const size_t kBufLen = 2048;
+  static char text[kBufLen];
+  text[0] = '\0';
+  TextAppend(text, kBufLen, "Registered Bad Blocking schemes are:\n");
+  for (int i = 0; i < iNumBBQEntries; ++i) {
+    BB_QUERY_FP q = BBQ_Ptrs[i];
+    if (q == nullptr) {
+      ExcErrorMsg(32, __LINE__, kFile, "assert failed: fpQuery!=NULL");
+      return iNumBBQEntries;
+    }
+    void* name = nullptr;
+    void* id = nullptr;
+    void* file = nullptr;
+    BB_CONSTRUCT_FP ctor = nullptr;
+    if (q(BB_SUPPORT_QUERY_NAME, &name) && q(BB_SUPPORT_QUERY_UNIQUE_ID, &id) &&
+        q(BB_SUPPORT_QUERY_FILE_NAME, &file) &&
+        q(BB_SUPPORT_QUERY_CONSTRUCTOR, reinterpret_cast<void**>(&ctor))) {
+      TextAppend(text, kBufLen, "    %-30s\tID=0x%2X  FileName=%-20s\n",
+             name ? static_cast<const char*>(name) : "",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(id)),
+             file ? static_cast<const char*>(file) : "");
+    } else {
+      TextAppend(text, kBufLen, "%s\n", m_err_query_scheme);
+    }
+    if (strlen(text) >= 1024) {
+      dbgprintf("%s", text);
+      text[0] = '\0';
+    }
+  }
+  if (text[0] != '\0') dbgprintf("%s", text);
+  return iNumBBQEntries;
+}
+
+BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* setting_name) {
+  FlashProgAPI* api = params->flashapi_p;
+  // The name is used as given; the texts below are bounded, so a long name
+  // is only cut in the error text.
+  const char* sf_name = setting_name != nullptr ? setting_name : m_spec_func_BB_type;
+  char text[256] = "";
+
+  u32 value = 0;
+  if (!api->SpecialFeatureGet(sf_name, &value)) {
+    TextAppend(text, sizeof text, "Missing parameter: %s", sf_name);
+    RaiseVia(api, 553, __LINE__, text);
+    return nullptr;
+  }
+
+  BB_QUERY_FP found = nullptr;
+  for (int i = 0; i < iNumBBQEntries && found == nullptr; ++i) {
+    int id;
+    if (QueryId(BBQ_Ptrs[i], &id) && static_cast<u32>(id) == value) found = BBQ_Ptrs[i];
+  }
+  if (found == nullptr) {
+    TextAppend(text, sizeof text, "Unsupported %s ID=0x%2X", sf_name, static_cast<unsigned>(value));
+    RaiseVia(api, 553, __LINE__, text);
+    return nullptr;
+  }
+
+  void* name = nullptr;
+  if (!found(BB_SUPPORT_QUERY_NAME, &name) || name == nullptr) {
+    RaiseVia(api, 553, __LINE__, m_err_query_scheme);
+    return nullptr;
+  }
+  TextAppend(text, sizeof text, "Bad blocking scheme = %s", static_cast<const char*>(name));
+  api->EventLogPost(text);
+
+  BB_CONSTRUCT_FP ctor = nullptr;
+  if (found(BB_SUPPORT_QUERY_CONSTRUCTOR, reinterpret_cast<void**>(&ctor)) && ctor != nullptr)
+    return ctor(params);
+  RaiseVia(api, 553, __LINE__, m_err_construct_scheme);
+  return nullptr;
+}
+
+bool BadBlockMgr::GetBBSchemeCallBack(int id, BB_QUERY_FP* out) {
+  *out = nullptr;
+  for (int i = 0; i < iNumBBQEntries; ++i) {
+    int qid;
+    if (QueryId(BBQ_Ptrs[i], &qid) && qid == id) {
+      *out = BBQ_Ptrs[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BadBlockMgr::BBSchemeGetName(BB_QUERY_FP query, const char** name) {
+  *name = nullptr;
+  void* a = nullptr;
+  bool ok = query(BB_SUPPORT_QUERY_NAME, &a);
+  *name = static_cast<const char*>(a);
+  return ok && *name != nullptr;
+}
+
+bool BadBlockMgr::BBSchemeContruct(BB_QUERY_FP query, BB_SCHEME_PARAMS* params,
+                                   BadBlockMgr** out) {
+  BB_CONSTRUCT_FP ctor = nullptr;
+  if (!query(BB_SUPPORT_QUERY_CONSTRUCTOR, reinterpret_cast<void**>(&ctor)) || ctor == nullptr)
+    return false;
+  *out = ctor(params);
+  return true;
+}

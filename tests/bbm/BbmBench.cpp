@@ -1,0 +1,99 @@
+#include "tests/bbm/BbmBench.h"
+
+#include "frame/LM_Phapi.h"
+#include "sim/AddressMap.h"
+
+namespace bbmtest {
+
+namespace {
+// MPC8xx memory controller: BR3/OR3 place the FPGA on chip select 3.
+const hw::BusAddr kImmr = 0xFA200000;
+const hw::BusAddr kBR3 = kImmr + 0x100 + 8 * 3;
+const hw::BusAddr kOR3 = kImmr + 0x104 + 8 * 3;
+}  // namespace
+
+void BbmTest::SetUp() {
+  m_bus.Poke(kBR3, 0xFA400001, 32);
+  m_bus.Poke(kOR3, 0xFFFF0080, 32);
+  SetActive(0xF);
+}
+
+void BbmTest::TearDown() { Stop(); }
+
+void BbmTest::Stop() {
+  while (!m_live.empty()) {
+    m_live.back()->DeleteObj();
+    m_live.pop_back();
+  }
+  if (m_host) m_host->EndJob();
+  m_host.reset();
+}
+
+sim::Host& BbmTest::host() {
+  if (!m_host) {
+    m_host.reset(new sim::Host(m_cfg));
+    theLM_Phapi.LMRegisterAPI(m_host.get());
+  }
+  return *m_host;
+}
+
+void BbmTest::Set(const std::string& name, u32 value) {
+  m_cfg.settings[name] = value;
+  if (m_host) Stop();
+}
+
+void BbmTest::SetActive(u16 mask) { m_bus.Poke(sim::addr::kSocketReg, (u32)mask << 12, 16); }
+
+BadBlockMgr::BB_SCHEME_PARAMS BbmTest::Params(u32 img_blocks) {
+  BadBlockMgr::BB_SCHEME_PARAMS p{};
+  p.dev_blocks = kBlocks;
+  p.img_blocks = img_blocks;
+  p.pages_per_blk = kPages;
+  p.blk_bad_max = kBadMax;
+  p.mainarea_sz = kMain;
+  p.spare_sz = kSpare;
+  p.flashapi_p = &host();
+  p.dev_width = 8;
+  return p;
+}
+
+BadBlockMgr* BbmTest::Make(u32 id, u32 img_blocks) {
+  if (m_cfg.settings["Bad block handling type"] != id || !m_host)
+    Set("Bad block handling type", id);
+  BadBlockMgr::BB_SCHEME_PARAMS p = Params(img_blocks);
+  BadBlockMgr* m = BadBlockMgr::Construct(&p, nullptr);
+  m_live.push_back(m);
+  m->Initialize();
+  return m;
+}
+
+void BbmTest::Report(BadBlockMgr* m, const std::vector<std::pair<u16, u32>>& bad) {
+  m->NewDevicesNotify();
+  for (const auto& b : bad) EXPECT_EQ(m->ReportBadBlock(b.first, b.second), 0);
+}
+
+std::vector<std::string> BbmTest::EventLog() { return host().EventLog(); }
+
+std::vector<FailCall> BbmTest::Fails() {
+  std::vector<FailCall> v;
+  for (const auto& f : host().SocketsFailCalls()) v.push_back({(int)f.op, f.mask, f.addr, f.value});
+  return v;
+}
+
+int BbmTest::PoolLive() const { return LM_Phapi::pPSCurPtrNum; }
+
+Raised BbmTest::Catch(const std::function<void()>& fn) {
+  Raised r;
+  try {
+    fn();
+  } catch (HostError& e) {
+    r.raised = true;
+    r.code = e.code;
+    r.line = e.line;
+    r.file = e.file;
+    r.text = e.text;
+  }
+  return r;
+}
+
+}  // namespace bbmtest
