@@ -27,6 +27,13 @@ class OpenKV : public KVAlgorithm {
   using KVAlgorithm::m_ProgAPI_p;
 };
 
+class OpenFlash : public FlashAlg {
+ public:
+  using FlashAlg::FlashAlg;
+  using FlashAlg::m_FlashProgAPI_p;
+  using FlashAlg::m_ProgAPI_p;
+};
+
 template <class T>
 struct DefaultCase {
   const char* name;
@@ -153,8 +160,10 @@ TEST(ProgApiPtrSet, FlashApiTypeRegistersTheHostWithLmPhapi) {
   test::RamBus bus;
   bus.Poke(0xFA200118, 0xFA400001, 32);  // BR3: the FPGA on chip select 3
   FakeHost host;
-  FlashAlg alg(&devdef::_parms, const_cast<DEVPINS*>(devdef::_pins), nullptr);
+  OpenFlash alg(&devdef::_parms, const_cast<DEVPINS*>(devdef::_pins), nullptr);
   alg.ProgApiPtrSet(&host);
+  EXPECT_EQ(alg.m_ProgAPI_p, &host);
+  EXPECT_EQ(alg.m_FlashProgAPI_p, &host);
   EXPECT_EQ(LM_Phapi::m_flashapi_p, static_cast<FlashProgAPI*>(&host));
   EXPECT_TRUE(LM_Phapi::m_initialized);
   EXPECT_TRUE(host.errors.empty());

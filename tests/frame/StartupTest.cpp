@@ -157,6 +157,7 @@ TEST_F(Startup, WithoutAnAlgorithmConnectIsUnansweredAndDestroyStillAnswered) {
   EXPECT_EQ(loader.Algorithm(), nullptr);
   EXPECT_EQ(LineIndex(kNoAlg), LineIndex(kUnknown) - 1);
   EXPECT_EQ(LineCount(kReceived), 0);
+  EXPECT_EQ(LineCount("KVAlgorithm Constructed\n"), 0) << "nothing is built without storage";
   EXPECT_EQ(LM_Phapi::m_flashapi_p, nullptr);
 
   sim::LoadResult destroy = loader.Destroy();
