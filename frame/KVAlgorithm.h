@@ -15,7 +15,7 @@
 class KVAlgorithm {
  public:
   // Bit 31 of the type word: the object lives in the LM_Phapi buffer pool.
-  static const u32 ALGO_TYPE_IN_LM_BUFFER = 0x80000000u;
+  static constexpr u32 ALGO_TYPE_IN_LM_BUFFER = 0x80000000u;
 
   KVAlgorithm(DEVPARMS* parms, DEVPINS* pins);
   KVAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type,
