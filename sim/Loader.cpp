@@ -4,6 +4,7 @@
 
 #include "frame/LmAlgMain.h"
 #include "sim/Host.h"
+#include "sim/Programmer.h"
 #include "sim/Rtos.h"
 
 namespace sim {
@@ -19,6 +20,8 @@ LoadResult Fail(LoadResult::Kind kind, const std::string& message) {
 }
 
 }  // namespace
+
+Loader::Loader(Programmer& prog) : Loader(prog.GetHost()) {}
 
 Loader::Loader(Host& host) : m_host(&host), m_sim_host(&host) {}
 

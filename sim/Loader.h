@@ -35,9 +35,13 @@ struct LoadResult {
 };
 
 class Host;
+class Programmer;
 
 class Loader {
  public:
+  // Loads the module into the simulated programmer and hands it the
+  // programmer's host.
+  explicit Loader(Programmer& prog);
   // The simulated host records an error raised in the module process itself
   // (Host::ProcessErrors); the loader reads it from there.
   explicit Loader(Host& host);

@@ -10,10 +10,9 @@
 #include "frame/LM_Phapi.h"
 #include "frame/LmAlgMain.h"
 #include "sim/Loader.h"
+#include "sim/Programmer.h"
 #include "sim/Rtos.h"
 #include "tests/frame/DeleteProbe.h"
-#include "tests/frame/FakeHost.h"
-#include "tests/support/RamBus.h"
 
 namespace {
 
@@ -34,13 +33,9 @@ int LineCount(const std::string& text) {
   return (int)std::count(lines.begin(), lines.end(), text);
 }
 
+// The default simulated programmer: board type 1, four devices, its host.
 class Startup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    bus.Poke(0xFA200118, 0xFA400001, 32);  // BR3: the FPGA on chip select 3
-    bus.Poke(0xFA20011C, 0xFFC00030, 32);  // OR3: 3 wait states
-    host.throw_errors = true;
-  }
   rtos::PROCESS StartModule() {
     return sim::StartProcess(lm_process.name, lm_process.entry, lm_process.stack_size,
                              lm_process.priority);
@@ -55,8 +50,8 @@ class Startup : public ::testing::Test {
     return rtos::Receive(sel);
   }
 
-  test::RamBus bus;
-  test::FakeHost host;
+  sim::Programmer prog;
+  sim::Host& host = prog.GetHost();
 };
 
 TEST_F(Startup, ReplyCarriesTheEnginesRootViewToTheSender) {
@@ -78,7 +73,8 @@ TEST_F(Startup, ReplyCarriesTheEnginesRootViewToTheSender) {
   // The host was handed to the engine and registered with LM_Phapi.
   EXPECT_EQ(LM_Phapi::m_flashapi_p, static_cast<FlashProgAPI*>(&host));
   EXPECT_TRUE(LM_Phapi::m_initialized);
-  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(host.Errors().empty());
+  EXPECT_TRUE(host.ProcessErrors().empty());
 
   int ctor = LineIndex("StdNand CtorInit\n");
   int received = LineIndex(kReceived);
@@ -121,7 +117,7 @@ TEST_F(Startup, ConnectSignalTooShortForItsPointerIsIgnoredAndTheWaitGoesOn) {
 }
 
 TEST_F(Startup, FirstDestroyFreesTheEngineInPlaceAndEveryDestroyIsAnswered) {
-  sim::Loader loader(&host);
+  sim::Loader loader(prog);
   ASSERT_TRUE(loader.Load().ok());
   StdNand* engine = dynamic_cast<StdNand*>(static_cast<FlashAlg*>(loader.Algorithm()));
   ASSERT_NE(engine, nullptr);
@@ -150,7 +146,7 @@ TEST_F(Startup, WithoutAnAlgorithmConnectIsUnansweredAndDestroyStillAnswered) {
   while (held < 32 && LM_Phapi::AlignedBufGet(1024)) ++held;
   ASSERT_GT(held, 0);
 
-  sim::Loader loader(&host);
+  sim::Loader loader(prog);
   sim::LoadResult load = loader.Load();
   EXPECT_EQ(load.kind, sim::LoadResult::kNoReply);
   EXPECT_NE(load.message.find("no reply"), std::string::npos) << load.message;

@@ -5,12 +5,14 @@
 #include "frame/KVAlgorithm.h"
 #include "sim/Host.h"
 #include "sim/Loader.h"
+#include "sim/Programmer.h"
 #include "sim/Rtos.h"
 #include "tests/frame/FakeHost.h"
 #include "tests/support/RamBus.h"
 
 namespace {
 
+// A host other than the simulated one: the loader catches the error itself.
 TEST(Loader, ErrorRaisedInTheHandshakeEndsTheModuleAndIsReported) {
   test::RamBus bus;  // no chip select maps the FPGA: board type 0
   test::FakeHost host;
@@ -29,10 +31,8 @@ TEST(Loader, ErrorRaisedInTheHandshakeEndsTheModuleAndIsReported) {
 }
 
 TEST(Loader, LoadsOncePerProcessAndUnloadEndsTheModule) {
-  test::RamBus bus;
-  bus.Poke(0xFA200118, 0xFA400001, 32);
-  test::FakeHost host;
-  sim::Loader loader(&host);
+  sim::Programmer prog;
+  sim::Loader loader(prog);
   ASSERT_TRUE(loader.Load().ok());
   ASSERT_NE(loader.Algorithm(), nullptr);
   EXPECT_EQ(sim::NameOf(loader.Process()), "lm_alg_main");
@@ -49,10 +49,12 @@ TEST(Loader, LoadsOncePerProcessAndUnloadEndsTheModule) {
 
 namespace {
 
-TEST(Loader, ReadsTheErrorTheSimulatedHostRecordedForTheModuleProcess) {
-  test::RamBus bus;  // board type 0
-  sim::Host host;
-  sim::Loader loader(host);
+TEST(Loader, BoardWithoutTheFpgaChipSelectEndsTheHandshakeWithError37) {
+  sim::Config cfg = sim::Config::Default();
+  cfg.board.type = 0;
+  sim::Programmer prog(cfg);
+  sim::Host& host = prog.GetHost();
+  sim::Loader loader(prog);
   sim::LoadResult r = loader.Load();
   EXPECT_EQ(r.kind, sim::LoadResult::kErrorRaised);
   EXPECT_EQ(r.error.code, 37u);
