@@ -332,10 +332,16 @@ u8 Bus::rd8(hw::BusAddr a) {
   return (u8)Read(a, 1);
 }
 
+// 16-bit registers and ports also take a short path: the data ports are
+// reached once per NAND data cycle.
 u16 Bus::rd16(hw::BusAddr a) {
   Tick();
   SIM_BUS_RAM_FAST(a, 2)
   if (fast) return (u16)LaneGet(r->words[(a - r->base) >> 2], a & 3, 2);
+  if (r && r->kind == Kind::REGS && !r->hooks && !(a & 1) && !(m_trace && m_trace->On())) {
+    const Slot& s = r->slots[(a - r->base) >> 1];
+    if (s.width == 16) return (u16)s.h->RegRead(s.id);
+  }
   return (u16)Read(a, 2);
 }
 
@@ -364,6 +370,13 @@ void Bus::wr16(hw::BusAddr a, u16 v) {
     u32& w = r->words[(a - r->base) >> 2];
     w = LanePut(w, a & 3, 2, v);
     return;
+  }
+  if (r && r->kind == Kind::REGS && !(a & 1) && !(m_trace && m_trace->On())) {
+    const Slot& s = r->slots[(a - r->base) >> 1];
+    if (s.width == 16) {
+      s.h->RegWrite(s.id, v);
+      return;
+    }
   }
   Write(a, 2, v);
 }

@@ -228,7 +228,7 @@ void Fpga::CycleDut(int d, CycleKind kind, u16 value) {
 
 u16 Fpga::StrobeDut(int d) {
   Socket& s = m_sockets[d];
-  if (!Reachable(d)) return 0xFFFF;
+  if (!(s.device && s.io_enabled && s.device->Powered()) && !Reachable(d)) return 0xFFFF;
   NandDevice& dev = *s.device;
   bool wide = dev.Geometry().bus_width == 16;
   if (!dev.Selected()) return wide ? 0xFFFF : 0x00FF;
@@ -259,8 +259,21 @@ void Fpga::GangWrite(u16 v) {
   u8 mask = m_board.DutMask();
   u16 sel = m_addrsel;
   for (int d = 0; d < 4; ++d) {
-    if (!(mask & (1u << d)) || !Reachable(d) || !m_sockets[d].device->Selected()) continue;
-    CycleDut(d, kind, (u16)((v & ~sel) | (m_sktaddr[d] & sel)));
+    if (!(mask & (1u << d))) continue;
+    Socket& s = m_sockets[d];
+    NandDevice* dev = s.device.get();
+    if (!dev) continue;
+    if (!(s.io_enabled && dev->Powered())) {
+      Reachable(d);  // records the dropped cycle
+      continue;
+    }
+    if (!dev->Selected()) continue;
+    u16 w = (u16)((v & ~sel) | (m_sktaddr[d] & sel));
+    if (kind == CycleKind::DIN && !m_trace.On()) {
+      dev->DataIn(dev->Geometry().bus_width == 8 ? (u16)(w & 0xFF) : w);
+      continue;
+    }
+    CycleDut(d, kind, w);
   }
 }
 

@@ -88,8 +88,6 @@ NandDevice::Die* NandDevice::Target(const char* what) {
   return nullptr;
 }
 
-bool NandDevice::Busy(const Die& d) const { return Clock::Now() < d.ready_at; }
-
 u8 NandDevice::Status(u32 die) const {
   const Die& d = m_dies[die];
   u8 s = m_wp_high ? 0x80 : 0x00;
@@ -419,11 +417,10 @@ void NandDevice::EraseConfirm(Die& d, u32 die) {
   if (fb && m_geo.bad_block_erase == BadBlockErase::KEEP_MARK) ApplyMark(*fb);
 }
 
-void NandDevice::DataIn(u16 w) {
+void NandDevice::DataInSlow(u16 w) {
   Die* dp = Target("data in");
   if (!dp) return;
   Die& d = *dp;
-  ++m_count.din_cycles;
   if (Busy(d)) {
     Violation("busy", "data in while busy");
     return;
@@ -446,11 +443,10 @@ void NandDevice::DataIn(u16 w) {
   }
 }
 
-u16 NandDevice::DataOut() {
+u16 NandDevice::DataOutSlow() {
   Die* dp = Target("data out");
   if (!dp) return m_bpw == 2 ? 0xFFFF : 0xFF;
   Die& d = *dp;
-  ++m_count.dout_cycles;
   if (d.out == Out::STATUS) {
     ++m_count.status_polls;
     return Status((u32)m_sel);

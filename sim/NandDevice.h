@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/Clock.h"
 #include "sim/DeviceTiming.h"
 #include "sim/NandCounters.h"
 #include "sim/NandFault.h"
@@ -52,8 +53,37 @@ class NandDevice {
   // --- bus cycles (only while Selected()) -------------------------------------
   void Command(u8 cmd);
   void Address(u8 a);
-  void DataIn(u16 w);
-  u16 DataOut();
+  // Data cycles take an inline path for the common case (a page transfer).
+  void DataIn(u16 w) {
+    ++m_count.din_cycles;
+    if (m_sel >= 0) {
+      Die& d = m_dies[(u32)m_sel];
+      if (d.setup == Setup::PROG && d.addr_done && d.col + m_bpw <= m_page_bytes && !Busy(d)) {
+        if (m_bpw == 1) {
+          d.reg[d.col++] = (u8)w;
+        } else {
+          d.reg[d.col] = (u8)(w >> 8);
+          d.reg[d.col + 1] = (u8)w;
+          d.col += 2;
+        }
+        return;
+      }
+    }
+    DataInSlow(w);
+  }
+  u16 DataOut() {
+    ++m_count.dout_cycles;
+    if (m_sel >= 0) {
+      Die& d = m_dies[(u32)m_sel];
+      if (d.out == Out::DATA && d.col + m_bpw <= m_page_bytes && !Busy(d)) {
+        if (m_bpw == 1) return d.reg[d.col++];
+        u16 v = (u16)(d.reg[d.col] << 8 | d.reg[d.col + 1]);
+        d.col += 2;
+        return v;
+      }
+    }
+    return DataOutSlow();
+  }
 
   // --- factory marks, faults -------------------------------------------------
   void DeclareFactoryBad(const FactoryBadBlock& b);
@@ -110,9 +140,11 @@ class NandDevice {
     std::vector<u8> reg;  // page register
   };
 
+  void DataInSlow(u16 w);
+  u16 DataOutSlow();
   void Violation(const std::string& kind, const std::string& text) const;
   Die* Target(const char* what);
-  bool Busy(const Die& d) const;
+  bool Busy(const Die& d) const { return Clock::Now() < d.ready_at; }
   void StartBusy(Die& d, NandOp::Kind kind, u64 ticks, u32 die, u32 block, u32 page);
   void Reset(Die& d, u32 die);
   void AddressDone(Die& d, u32 die);
