@@ -247,9 +247,14 @@ TEST(ParityBit, ThirtyTwoBitWordsGiveTheirParity) {
     EXPECT_EQ(w & ~(1u << bit), before & ~(1u << bit));
     EXPECT_EQ(__builtin_popcount(w) % 2, type == 1 ? 1 : 0);
   }
-  uint32_t w = 0;
-  EXPECT_TRUE(ecc::InsertParityBit32(w, 1, 31));
-  EXPECT_EQ(w, 0x80000000u);
+  // The 16-bit vectors, widened: bit 31 plays bit 15's part.
+  const uint32_t in[4] = {0x0, 0x1, 0x0, 0x1}, want[4] = {0x80000000u, 0x1, 0x0, 0x80000001u};
+  const int type[4] = {1, 1, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    uint32_t w = in[i];
+    EXPECT_TRUE(ecc::InsertParityBit32(w, type[i], 31));
+    EXPECT_EQ(w, want[i]) << i;
+  }
 }
 
 TEST(ParityBit, BitOutsideTheWordIsRefused) {

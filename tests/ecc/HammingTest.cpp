@@ -364,3 +364,71 @@ TEST(Hamming, WspParityRefusesAMaskThatIsNoBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeccHelpers, Power2AndBitWiseParity) {
+  for (int k = 0; k < 14; ++k) EXPECT_EQ(Power2(k), 1u << k);
+  EXPECT_EQ(Power2(-1), 0u);
+  EXPECT_EQ(Power2(14), 0u);
+  EXPECT_EQ(CalcBitWiseParity(0x07, 0x03), 0u);
+  EXPECT_EQ(CalcBitWiseParity(0x07, 0x0F), 1u);
+  EXPECT_EQ(Log2(3.0), 0u);
+}
+
+// With step 2^k the runs are those of byte-index bit k: the second runs give
+// P(k+3,1) of the sector whose byte parities the array holds.
+TEST(MeccHelpers, RowParityRunsAreTheLineParities) {
+  std::mt19937 rng(31);
+  Bytes sector = RandomBytes(rng, 512);
+  Bytes par(512);
+  for (int i = 0; i < 512; ++i) par[i] = static_cast<uint8_t>(__builtin_parity(sector[i]) | 0x10);
+  const uint32_t split = NANDCalcSwEcc(sector.data(), 512);
+  for (int k = 0; k < 9; ++k) {
+    const double step = Power2(k);
+    EXPECT_EQ(CalcRowParityBits(par.data(), false, step), (split >> (k + 3)) & 1) << k;
+    EXPECT_EQ(CalcRowParityBits(par.data(), true, step), (split >> (12 + k + 3)) & 1) << k;
+  }
+  EXPECT_EQ(CalcRowParityBits(par.data(), true, 0.0), 0xFFFFFFFFu);
+  EXPECT_EQ(CalcRowParityBits(par.data(), true, -2.0), 0xFFFFFFFFu);
+  EXPECT_EQ(CalcRowParityBits(par.data(), true, 1e-310), 0xFFFFFFFFu);
+}
+
+TEST(SmartMediaHelpers, TransResultInterleavesHighRegisterFirst) {
+  unsigned char o0, o1;
+  trans_result(0x00, 0xFF, &o0, &o1);
+  EXPECT_EQ(o0, 0xAA);
+  EXPECT_EQ(o1, 0xAA);
+  trans_result(0xF0, 0x0F, &o0, &o1);
+  EXPECT_EQ(o0, 0x55);
+  EXPECT_EQ(o1, 0xAA);
+  trans_result(0x80, 0x01, &o0, &o1);
+  EXPECT_EQ(o0, 0x40);
+  EXPECT_EQ(o1, 0x02);
+}
+
+TEST(ImxHelpers, ParityCodeGivesBitsAndParity) {
+  int bits[9];
+  parity_code(0xB1, bits);
+  const int want[9] = {1, 0, 0, 0, 1, 1, 0, 1, 0};
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(bits[k], want[k]) << k;
+  unsigned long lbits[9];
+  ecc::ParityCode(0x80, lbits);
+  EXPECT_EQ(lbits[7], 1ul);
+  EXPECT_EQ(lbits[8], 1ul);
+}
+
+TEST(Voicemate2Helpers, StepFoldAndColumn) {
+  unsigned char set = 0, clear = 0;
+  ecc::Voicemate2ParityStep(1, 0x0F, &set, &clear);
+  ecc::Voicemate2ParityStep(0, 0x01, &set, &clear);
+  EXPECT_EQ(set, 0x0F);
+  EXPECT_EQ(clear, 0x01);
+  EXPECT_EQ(ecc::Voicemate2Fold(&clear, 0x00), 0x01);
+  EXPECT_EQ(clear, 0);
+  EXPECT_EQ(ecc::Voicemate2Fold(&set, 0x01), 0x01);
+  // Byte 0x01: CP0, CP2, CP4 set, in bits 7, 5, 3.
+  EXPECT_EQ(ecc::Voicemate2Column(0x01), 0xA8);
+}
+
+}  // namespace
