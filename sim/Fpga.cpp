@@ -88,9 +88,10 @@ Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaCon
     bus.MapRam(B + kRing, kSbBytes, m_ring.data(), "Super-Boost ring");
   }
   if (f.version == 0xF116 || f.version == 0xF117) {
-    m_records.assign(kRecordWords + 1, 0);  // 255 records, mapped as whole words
-    bus.MapRam(B + kRecords, kRecordWords * 4 + 4, m_records.data(), "record buffer", true);
+    m_records.assign(kRecordWords, 0);
+    bus.MapRam(B + kRecords, kRecordWords * 4, m_records.data(), "record buffer", true);
   }
+  if (a.ce_switch) DriveCeSwitch();  // control bits 3..0 start at 0: every CE# low
 }
 
 void Fpga::Violation(const char* kind, const std::string& text) { checker::Record("fpga", kind, text); }

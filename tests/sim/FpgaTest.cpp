@@ -263,6 +263,7 @@ TEST(FpgaRecords, TestHookLoadsCountAndRecordsWhichStayReadOnly) {
   EXPECT_EQ(rec[0], 0x08020031u);
   EXPECT_EQ(rec[1], 0x01000002u);
   EXPECT_EQ(rec[2], 0u);
+  EXPECT_FALSE(prog.GetBus().IsMapped(rec.addr() + 255 * 4));
   sim::ExpectViolation("bus", "read-only");
   rec[0] = 0;
   EXPECT_EQ(rec[0], 0x08020031u);
