@@ -87,4 +87,25 @@ const StdNandParamsPins alg_params = {
     {0, 0},          // rsvd_b
 };
 
+const AdapterTable adapters = {
+    {7720, 7721, 7722, 7723, 7724, 7725, 7726, 7727, 7728, 7729, 7730, 7731,
+     7732, 7733, 7734, 7735, 7736, 7737, 7738, 7739, 7740, 7741, 7742, 7743},
+    7318,          // "W318"
+    {7750, 7751},  // PIN_A19 left alone
+};
+
+bool AdapterSwitchesCe(u32 adapter_id) {
+  for (u32 id : adapters.ce_switch)
+    if (id == adapter_id) return true;
+  return false;
+}
+
+bool AdapterNeedsSpareEnableA9(u32 adapter_id) { return adapter_id == adapters.spare_enable_a9; }
+
+bool AdapterKeepsA19(u32 adapter_id) {
+  for (u32 id : adapters.keep_a19)
+    if (id == adapter_id) return true;
+  return false;
+}
+
 }  // namespace devdef

@@ -22,4 +22,22 @@ extern const DEVPINS _pins[kNumPins];
 extern const DEVSECTORS (&_sects)[kNumBlocks];
 extern const StdNandParamsPins alg_params;
 
+// Socket adapters the engine treats specially, by DEVPARMS::adapter_id.
+// The lists are configuration data of the programmer's adapter range; this
+// build's adapter is on none of them.
+struct AdapterTable {
+  static constexpr u32 kCeSwitchCount = 24;
+  // Adapters that switch chip enable per socket.
+  u32 ce_switch[kCeSwitchCount];
+  // The adapter whose spare-enable pin must be PIN_A9 ("W318").
+  u32 spare_enable_a9;
+  // Adapters on which power-up does not drive PIN_A19 low.
+  u32 keep_a19[2];
+};
+extern const AdapterTable adapters;
+
+bool AdapterSwitchesCe(u32 adapter_id);
+bool AdapterNeedsSpareEnableA9(u32 adapter_id);
+bool AdapterKeepsA19(u32 adapter_id);
+
 }  // namespace devdef
