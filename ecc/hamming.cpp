@@ -76,6 +76,10 @@ constexpr Layout MakeYaffs() {
 }
 constexpr Layout kYaffs = MakeYaffs();
 
+static_assert(kStd.Size() == 24 && kPia.Size() == 32 && kDcl.Size() == 32 && kMecc.Size() == 32);
+static_assert(kGenS8.Size() == 16 && kImx3.Size() == 10 && kSgBbt.Size() == 15 && kEcc2_8.Size() == 16);
+static_assert(kMonahans1.Size() == 48 && kYaffs.Size() == 48 && kWord256.Size() == 24 && kWord128.Size() == 24);
+
 inline u64 Code(const Layout& l, const u8* data, size_t len) { return l.Arrange(PairVectorOf(data, len)); }
 
 // Pair vectors of the even (stream 0) and odd (stream 1) bits of a unit.

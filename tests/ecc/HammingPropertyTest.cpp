@@ -60,6 +60,8 @@ struct PropertyCase {
   std::function<uint32_t(uint32_t)> address = [](uint32_t a) { return a; };  // unit address -> code's address
 };
 
+void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.name; }
+
 // Code bits c = out[c / 8] bit c % 8.
 uint64_t LeBits(const uint8_t* o, int n) {
   uint64_t v = 0;
@@ -123,6 +125,11 @@ std::vector<PropertyCase> Cases() {
       {"PiaGetECC", 512, OutCode<4>([](const uint8_t* d, uint8_t* o) { ecc::PiaCode512(d, o); }),
        kStd + Fill(Entry::kConst, 4) + Spec{{Entry::kTotal}, {Entry::kConst}, {Entry::kTotal}, {Entry::kConst}}},
       {"NANDCalcSwEcc", 512, [](const uint8_t* d) { return uint64_t(NANDCalcSwEcc(d, 512)); }, kSplit},
+      // Lengths that end inside a 64-byte step: the byte-wise tail joins the
+      // word-wide part.
+      {"NANDCalcSwEcc700", 700, [](const uint8_t* d) { return uint64_t(NANDCalcSwEcc(d, 700)); }, kSplit},
+      {"DclEccGenerate100", 100, [](const uint8_t* d) { return uint64_t(ecc::DclCode(d, 100)); },
+       Pairs("0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15")},
       {"Compute512_Xil", 512, OutCode<3>([](const uint8_t* d, uint8_t* o) { ecc::XilinxCode512(d, o, 0); }), kSplit},
       {"GenerateECCandCRC", 512,
        [](const uint8_t* d) {

@@ -23,6 +23,8 @@ struct VectorCase {
   const char* expected;
 };
 
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.routine << " of " << c.unit.Name(); }
+
 std::string CaseName(const ::testing::TestParamInfo<VectorCase>& i) {
   return std::string(i.param.routine) + "_" + i.param.unit.Name() + "_" + std::to_string(i.index);
 }
