@@ -119,6 +119,8 @@ struct BoardCase {
   u32 saved;
 };
 
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
+
 class PhapiBoardType : public PhapiHost, public ::testing::WithParamInterface<BoardCase> {};
 
 TEST_P(PhapiBoardType, SavesTheWaitStatesOfTheFpgaChipSelect) {
@@ -366,6 +368,8 @@ struct PostCase {
   std::string text;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const PostCase& c, std::ostream* os) { *os << c.name; }
 
 class PhapiPost : public PhapiHost, public ::testing::WithParamInterface<PostCase> {};
 
