@@ -248,7 +248,12 @@ class StdNand : public FlashAlg64 {
   void GateSuperBoost();
   void ReadExtraIds();
   bool Setting(const char* name, u32* value);
+  // Posts one formatted line to the host's event log.
+  void EvtLog(const char* fmt, ...) PRINTF_LIKE(2, 3);
+  // Host memory; a null answer raises 553 with text.
   void* HostAlloc(u32 bytes, const char* text);
+  // Dies of the device, from the mode flags.
+  u32 NumDies() const;
 
   BadBlockMgr* m_bb_mgr_p{};
   NANDHardwareAPI* m_nand_api_p{};
