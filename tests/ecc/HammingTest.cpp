@@ -252,6 +252,14 @@ TEST(Hamming, MeccAtOffset528EncodesTheSecondUnit) {
   EXPECT_EQ(Hex(u0, 4), "FF FF FF FF");
   // A = 0 and B = 0xFFF for address 0: 0xF000 | ~A, 0xF000 | ~B.
   EXPECT_EQ(Hex(u1, 4), "FF FF F0 00");
+  // On random data, the code at offset 528 is the code of bytes 528..1039.
+  std::mt19937 rng(13);
+  page = RandomBytes(rng, 1056);
+  Bytes unit1(page.begin() + 528, page.begin() + 1040);
+  uint8_t alone[4];
+  ecc::MeccCode512(page.data(), u1, 528);
+  ecc::MeccCode512(unit1.data(), alone, 0);
+  EXPECT_EQ(Hex(u1, 4), Hex(alone, 4));
 }
 
 TEST(Hamming, NegativeOffsetIsRefused) {
