@@ -40,6 +40,8 @@ struct ImxCase {
   const char* code;
 };
 
+void PrintTo(const ImxCase& c, std::ostream* os) { *os << c.name; }
+
 class ImxNfcVectors : public ::testing::TestWithParam<ImxCase> {};
 
 TEST_P(ImxNfcVectors, GiveThePublishedCode) {
@@ -156,6 +158,8 @@ struct RbCase {
   const char* parity;
 };
 
+void PrintTo(const RbCase& c, std::ostream* os) { *os << c.name; }
+
 class Rbalge14Vectors : public ::testing::TestWithParam<RbCase> {};
 
 TEST_P(Rbalge14Vectors, GiveThePublishedParity) {
@@ -255,6 +259,8 @@ struct PtCase {
   int moved_to;
   const char* parity;
 };
+
+void PrintTo(const PtCase& c, std::ostream* os) { *os << c.name; }
 
 class PantechH9Vectors : public ::testing::TestWithParam<PtCase> {};
 
