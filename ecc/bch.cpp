@@ -70,8 +70,8 @@ u64 IceraRegister(size_t nbytes, Get get, const u8* tail_word) {
   BchRemainder<1, 8> reg(kBchTabC);
   reg.Stream(nbytes, get);
   if (tail_word != nullptr) {  // bits 0..10 of the last word
-    reg.Byte(BitRev8(tail_word[3]));
-    reg.Bits(BitRev8(tail_word[2]) >> 5, 3);
+    reg.Byte(RevByte(tail_word[3]));
+    reg.Bits(RevByte(tail_word[2]) >> 5, 3);
   }
   u64 s = 0;
   for (int j = 0; j < 52; ++j) s |= (u64)reg.RBit(51 - j) << j;
@@ -136,8 +136,8 @@ bool MtkV310UnitCode(u8* unit, size_t unit_len) {
   if (unit_len < 528) return false;
   BchRemainder<1, 8> reg(kBchTabA);
   reg.Lsb(unit, 520);
-  for (int j = 0; j < 6; ++j) unit[520 + j] = BitRev8(reg.BeByte(j, 7, 4));
-  unit[526] = (u8)((unit[526] & 0xF0u) | (BitRev8(reg.BeByte(6, 7, 4)) & 0x0Fu));
+  for (int j = 0; j < 6; ++j) unit[520 + j] = RevByte(reg.BeByte(j, 7, 4));
+  unit[526] = (u8)((unit[526] & 0xF0u) | (RevByte(reg.BeByte(6, 7, 4)) & 0x0Fu));
   return true;
 }
 
@@ -180,10 +180,10 @@ void IceraParity(const u8* words, int len, u8* out8) {
   u64 s;
   if (8L * len < 8139) {
     size_t nw = len > 0 ? (size_t)(len + 3) / 4 : 0;
-    s = IceraRegister(4 * nw, [words](size_t i) -> u32 { return BitRev8(words[i ^ 3]); },
+    s = IceraRegister(4 * nw, [words](size_t i) -> u32 { return RevByte(words[i ^ 3]); },
                       nullptr);
   } else {
-    s = IceraRegister(4 * 254, [words](size_t i) -> u32 { return BitRev8(words[i ^ 3]); },
+    s = IceraRegister(4 * 254, [words](size_t i) -> u32 { return RevByte(words[i ^ 3]); },
                       words + 4 * 254);
   }
   IceraStore(s, out8);
@@ -202,7 +202,7 @@ bool IceraPageCode(u8* page, size_t page_len, size_t main_bytes, int bus_bytes) 
   for (size_t u = 0; u < units; ++u) {
     const u8* unit = page + 528 * u;
     size_t len = u + 1 == units ? 520 : 528;
-    u64 s = IceraRegister(len, [unit, x](size_t i) -> u32 { return BitRev8(unit[i ^ x]); },
+    u64 s = IceraRegister(len, [unit, x](size_t i) -> u32 { return RevByte(unit[i ^ x]); },
                           nullptr);
     u8 par[8];
     IceraStore(s, par);
@@ -217,7 +217,7 @@ bool IceraPageCode(u8* page, size_t page_len, size_t main_bytes, int bus_bytes) 
 void Imx28Code(const u8* msg, size_t len, u8* out13) {
   BchRemainder<2, 8> reg(kBchTabA8);
   reg.Lsb(msg, len);
-  for (int j = 0; j < 13; ++j) out13[j] = BitRev8(reg.BeByte(j, 13, 0));
+  for (int j = 0; j < 13; ++j) out13[j] = RevByte(reg.BeByte(j, 13, 0));
 }
 
 u32 Imx28FieldPoly(int m) {
@@ -231,8 +231,8 @@ u32 Imx28FieldPoly(int m) {
 
 void Ip8855eCode(const u8* data, u8* out13) {
   BchRemainder<2, 8> reg(kBchTabA8);
-  reg.Stream(512, [data](size_t i) -> u32 { return BitRev8(data[511 - i]); });
-  for (int j = 0; j < 13; ++j) out13[j] = BitRev8(reg.BeByte(j, 13, 0));
+  reg.Stream(512, [data](size_t i) -> u32 { return RevByte(data[511 - i]); });
+  for (int j = 0; j < 13; ++j) out13[j] = RevByte(reg.BeByte(j, 13, 0));
 }
 
 bool Ip8855eSpareData(const u8* page, size_t page_len, size_t main_bytes, u8* spare,
@@ -265,7 +265,7 @@ bool Ecc13bBch(const u8* data, u8* out, int len) {
   BchRemainder<2, 8> reg(kBchTabA8);
   reg.Stream((size_t)len, [data](size_t i) -> u32 {
     size_t j = i < 512 ? i ^ 1 : i == 512 ? 514 : i == 514 ? 512 : i;
-    return BitRev8(data[j]);
+    return RevByte(data[j]);
   });
   for (int j = 0; j < 13; ++j) out[j] = (u8)reg.RBits8(8 * j);
   return true;
@@ -310,7 +310,7 @@ bool SgBchEncodeBits(char* codeword, size_t codeword_len, const char* bits, size
 void SgCode32(const u8* data, u8* out32) {
   BchRemainder<4, 1> reg(kBchTabG1);
   reg.Lsb(data, 1024);
-  for (int j = 0; j < 32; ++j) out32[j] = BitRev8(reg.BeByte(j, 32, 4));
+  for (int j = 0; j < 32; ++j) out32[j] = RevByte(reg.BeByte(j, 32, 4));
 }
 
 bool StPageCode(u8* page, size_t page_len, size_t main_bytes) {
@@ -345,7 +345,7 @@ void SnsCode(const u8* sector, u8* spare) {
   BchRemainder<3, 1> reg(kBchTabG14_12);
   reg.Lsb(sector, 1024);
   reg.Lsb(spare, 9);
-  for (int j = 0; j < 21; ++j) spare[9 + j] = BitRev8(reg.BeByte(j, 21, 0));
+  for (int j = 0; j < 21; ++j) spare[9 + j] = RevByte(reg.BeByte(j, 21, 0));
   spare[30] = 0xFF;
   spare[31] = 0xFF;
 }

@@ -11,28 +11,14 @@
 #pragma once
 #include <cstddef>
 
+#include "ecc/bits.h"
 #include "ecc/gf.h"
 #include "platform/types.h"
 
 namespace ecc {
 
-namespace bchdetail {
-struct Rev8Table {
-  u8 v[256] = {};
-  constexpr Rev8Table() {
-    for (int i = 0; i < 256; ++i) {
-      u32 r = 0;
-      for (int b = 0; b < 8; ++b)
-        if ((i >> b) & 1) r |= 0x80u >> b;
-      v[i] = (u8)r;
-    }
-  }
-};
-inline constexpr Rev8Table kRev8{};
-}  // namespace bchdetail
-
-// The bits of a byte in reverse order.
-inline u8 BitRev8(u32 b) { return bchdetail::kRev8.v[b & 0xFF]; }
+// The bits of a byte in reverse order, by table.
+inline u8 RevByte(u32 b) { return kBitRevTable[b]; }
 
 // Look-up tables of one generator. t[k][v] = v(x) x^(r + 8k) mod g(x),
 // left-aligned in W words; t[0][1] is g(x) - x^r.
@@ -119,7 +105,7 @@ class BchRemainder {
   }
   // The message bytes, each least significant bit first (LSB-first stream).
   void Lsb(const u8* p, size_t n) {
-    Stream(n, [p](size_t i) -> u32 { return BitRev8(p[i]); });
+    Stream(n, [p](size_t i) -> u32 { return RevByte(p[i]); });
   }
 
   // The low n bits of v (n <= 32), bit n - 1 first.
