@@ -320,42 +320,32 @@ void Bus::Write(hw::BusAddr a, int bytes, u32 v) {
   s.h->RegWrite(s.id, LanePut(s.h->RegRead(s.id), a - reg, bytes, v));
 }
 
-// The RAM fast path: aligned, no hooks in the region.
-#define SIM_BUS_RAM_FAST(a, bytes)                                                        \
-  Region* r = Find(a);                                                                    \
-  bool fast = r && r->kind == Kind::RAM && !r->hooks && !((a) & ((bytes) - 1)) && (a) != 0;
+// The fast paths: RAM words (aligned, no hooks in the region) and 16-bit
+// registers and ports, which the data ports make the busiest registers.
 
 u8 Bus::rd8(hw::BusAddr a) {
   Tick();
-  SIM_BUS_RAM_FAST(a, 1)
-  if (fast) return (u8)LaneGet(r->words[(a - r->base) >> 2], a & 3, 1);
+  if (Region* r = FastRam(a, 0)) return (u8)LaneGet(r->words[(a - r->base) >> 2], a & 3, 1);
   return (u8)Read(a, 1);
 }
 
-// 16-bit registers and ports also take a short path: the data ports are
-// reached once per NAND data cycle.
 u16 Bus::rd16(hw::BusAddr a) {
   Tick();
-  SIM_BUS_RAM_FAST(a, 2)
-  if (fast) return (u16)LaneGet(r->words[(a - r->base) >> 2], a & 3, 2);
-  if (r && r->kind == Kind::REGS && !r->hooks && !(a & 1) && !(m_trace && m_trace->On())) {
-    const Slot& s = r->slots[(a - r->base) >> 1];
-    if (s.width == 16) return (u16)s.h->RegRead(s.id);
-  }
+  if (Region* r = FastRam(a, 1)) return (u16)LaneGet(r->words[(a - r->base) >> 2], a & 3, 2);
+  if (const Slot* s = FastReg16(a, true)) return (u16)s->h->RegRead(s->id);
   return (u16)Read(a, 2);
 }
 
 u32 Bus::rd32(hw::BusAddr a) {
   Tick();
-  SIM_BUS_RAM_FAST(a, 4)
-  if (fast) return r->words[(a - r->base) >> 2];
+  if (Region* r = FastRam(a, 3)) return r->words[(a - r->base) >> 2];
   return Read(a, 4);
 }
 
 void Bus::wr8(hw::BusAddr a, u8 v) {
   Tick();
-  SIM_BUS_RAM_FAST(a, 1)
-  if (fast && !r->read_only) {
+  Region* r = FastRam(a, 0);
+  if (r && !r->read_only) {
     u32& w = r->words[(a - r->base) >> 2];
     w = LanePut(w, a & 3, 1, v);
     return;
@@ -365,32 +355,27 @@ void Bus::wr8(hw::BusAddr a, u8 v) {
 
 void Bus::wr16(hw::BusAddr a, u16 v) {
   Tick();
-  SIM_BUS_RAM_FAST(a, 2)
-  if (fast && !r->read_only) {
+  Region* r = FastRam(a, 1);
+  if (r && !r->read_only) {
     u32& w = r->words[(a - r->base) >> 2];
     w = LanePut(w, a & 3, 2, v);
     return;
   }
-  if (r && r->kind == Kind::REGS && !(a & 1) && !(m_trace && m_trace->On())) {
-    const Slot& s = r->slots[(a - r->base) >> 1];
-    if (s.width == 16) {
-      s.h->RegWrite(s.id, v);
-      return;
-    }
+  if (const Slot* s = FastReg16(a, false)) {
+    s->h->RegWrite(s->id, v);
+    return;
   }
   Write(a, 2, v);
 }
 
 void Bus::wr32(hw::BusAddr a, u32 v) {
   Tick();
-  SIM_BUS_RAM_FAST(a, 4)
-  if (fast && !r->read_only) {
+  Region* r = FastRam(a, 3);
+  if (r && !r->read_only) {
     r->words[(a - r->base) >> 2] = v;
     return;
   }
   Write(a, 4, v);
 }
-
-#undef SIM_BUS_RAM_FAST
 
 }  // namespace sim

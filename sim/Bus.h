@@ -22,10 +22,11 @@
 
 #include "platform/hwreg.h"
 #include "sim/Clock.h"
+#include "sim/Trace.h"
 
 namespace sim {
 
-class Trace;
+
 
 // Owner of a set of registers. The bus calls it at the register's native
 // width with the id it was mapped under.
@@ -125,6 +126,19 @@ class Bus : public hw::Bus {
     Region* r = m_last;
     if (r && a >= r->base && a < r->end) return r;
     return FindSlow(a);
+  }
+  Region* FastRam(hw::BusAddr a, u32 align_mask) {
+    Region* r = Find(a);
+    return r && r->kind == Kind::RAM && !r->hooks && !(a & align_mask) && a ? r : nullptr;
+  }
+  // A 16-bit register at an even address, no hooks to apply, no trace to feed.
+  const Slot* FastReg16(hw::BusAddr a, bool read) {
+    Region* r = m_last;
+    if (!r || r->kind != Kind::REGS || a < r->base || a >= r->end || (a & 1) || (read && r->hooks) ||
+        (m_trace && m_trace->On()))
+      return nullptr;
+    const Slot& s = r->slots[(a - r->base) >> 1];
+    return s.width == 16 ? &s : nullptr;
   }
   Region* FindSlow(hw::BusAddr a);
   const Region* FindConst(hw::BusAddr a) const;

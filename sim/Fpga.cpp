@@ -282,10 +282,19 @@ u16 Fpga::GangRead() {
   if (!LinesOk(true)) return 0;
   u8 mask = m_board.DutMask();
   bool own = (m_nandmode & 0x8) != 0;
+  bool traced = m_trace.On();
   u16 flags = 0;
   for (int d = 0; d < 4; ++d) {
     if (!(mask & (1u << d))) continue;
-    u16 w = StrobeDut(d);  // an empty socket's lines float high
+    Socket& s = m_sockets[d];
+    NandDevice* dev = s.device.get();
+    u16 w;
+    if (dev && s.io_enabled && dev->Powered() && dev->Selected() && !traced) {
+      w = dev->DataOut();
+      if (dev->Geometry().bus_width == 8) w &= 0xFF;
+    } else {
+      w = StrobeDut(d);  // an empty socket's lines float high
+    }
     m_dutdata[d] = w;
     u16 ref = own ? m_sktaddr[d] : m_cmpval;
     if ((w ^ ref) & ~m_cmpmask) flags |= (u16)(1u << d);

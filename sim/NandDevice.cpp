@@ -506,10 +506,8 @@ void NandDevice::Poke(u32 page, u32 byte, const std::vector<u8>& bytes) {
   std::memcpy(m_store.PageForWrite(page) + byte, bytes.data(), bytes.size());
 }
 
-void NandDevice::ResetCounters() {
-  m_count = NandCounters();
-  std::fill(m_erases.begin(), m_erases.end(), 0);
-}
+// Erases per block stay: they are the blocks' wear.
+void NandDevice::ResetCounters() { m_count = NandCounters(); }
 
 // --- dump and load -------------------------------------------------------------------
 

@@ -102,7 +102,7 @@ class NandDevice {
   u8 Status(u32 die = 0) const;
 
   const NandCounters& Counters() const { return m_count; }
-  u32 ErasesOf(u32 block) const { return m_erases[block]; }
+  u32 ErasesOf(u32 block) const { return m_erases[block]; }  // since creation (wear)
   u32 ProgramsOf(u32 page) const { return m_programs[page]; }
   void ResetCounters();
   u64 EstimatedTime() const { return m_timing.EstimatedTime(m_count); }

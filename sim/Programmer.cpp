@@ -67,6 +67,7 @@ void Programmer::HostPinSet(u32 pin, u32 level, u32, u32) {
     checker::Record("programmer", "pin level", "pin " + Num(pin) + " level " + Num(level));
     return;
   }
+  m_pins[pin] = level;
   bool high = level == 1;
   if (pin >= PIN_A0 && pin <= PIN_A31) {
     u32 bit = 1u << (pin - PIN_A0);
@@ -103,12 +104,15 @@ void Programmer::ReadModeSet(int mode) {
       m_saved_mask = b.DutMask();
       m_read_mode_saved = true;
     }
+    // The configured DUT, else the lowest-numbered active one (none active: none enabled).
     int dut = m_cfg.adapter.read_dut;
     if (dut < 0)
-      for (dut = 0; dut < 3 && !(m_saved_mask & (1u << dut)); ++dut) {
+      for (dut = 0; dut < 4 && !(m_saved_mask & (1u << dut)); ++dut) {
       }
+    u32 enable = dut < 4 ? 0x1000u << dut : 0;
+    if (dut == 4) dut = 0;
     b.SetControl((u16)(b.Control() | Board::kSingleSocket));
-    b.SetSocketReg((u16)((b.SocketReg() & ~(Board::kDutMask | Board::kReadIndex)) | (0x1000u << dut) | (u32)dut << 8));
+    b.SetSocketReg((u16)((b.SocketReg() & ~(Board::kDutMask | Board::kReadIndex)) | enable | (u32)dut << 8));
     return;
   }
   if (mode == 1) {

@@ -5,6 +5,7 @@
 // One per process at a time.
 #pragma once
 #include <array>
+#include <map>
 #include <memory>
 
 #include "sim/Board.h"
@@ -38,6 +39,11 @@ class Programmer : public HostHardware {
   // For tests that drive the ports directly: every device powered, I/O on.
   void PowerSockets();
   bool ReadModeOn() const { return m_read_mode_saved; }
+  // Last level the host drove on a pin (-1: never driven).
+  int PinLevel(u32 pin) const {
+    auto it = m_pins.find(pin);
+    return it == m_pins.end() ? -1 : (int)it->second;
+  }
 
   // HostHardware
   void SuppliesApply(u16 a, u16 b, u16 c) override;
@@ -63,6 +69,7 @@ class Programmer : public HostHardware {
   u8 m_active = 0;             // ACTIVE sockets as the host last said
   bool m_read_mode_saved = false;
   u8 m_saved_mask = 0;
+  std::map<u32, u32> m_pins;
 };
 
 }  // namespace sim

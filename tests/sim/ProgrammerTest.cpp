@@ -43,6 +43,17 @@ TEST(Programmer, ReadModeSwitchesMaskAndIndexAndRestoresThem) {
   EXPECT_EQ(ControlReg() & 0x200, 0);
 }
 
+TEST(Programmer, ReadModeWithNoActiveSocketEnablesNone) {
+  Config c = Config::Default();
+  c.host.job_sockets = 0;
+  Programmer prog(c);
+  prog.ReadModeSet(2);
+  EXPECT_EQ(SocketReg() & 0xF300, 0);
+  EXPECT_TRUE(prog.ReadModeOn());
+  prog.ReadModeSet(1);
+  EXPECT_FALSE(prog.ReadModeOn());
+}
+
 TEST(Programmer, ConfiguredReadDutAndTheSinglePort) {
   Config c = Config::Default();
   c.adapter.read_dut = 2;
@@ -94,6 +105,9 @@ TEST(Programmer, PinsDriveControlBitsChipEnablesAndWriteProtect) {
   sim::ExpectViolation("programmer", "pin level");
   host.HostPinSet(PIN_WP, (PIN_LEVEL_E)2, 0, 0);
   EXPECT_EQ(prog.Device(1)->Status() & 0x80, 0x80);
+  host.HostPinSet(PIN_A19, PIN_LOW, 0, 0);
+  EXPECT_EQ(prog.PinLevel(PIN_A19), 0);
+  EXPECT_EQ(prog.PinLevel(PIN_EXT1), -1);
 }
 
 TEST(Programmer, DeviceIoEnableGatesCycles) {
