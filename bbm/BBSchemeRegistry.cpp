@@ -21,7 +21,7 @@ int BadBlockMgr::iNumBBQEntries;
 
 namespace {
 
-const char* const kFile = "BBSchemeRegistry.cpp";
+const char* const kFile = "BBSchemeRegistry";
 
 // File-name answer of a row whose scheme class is not in this build.
 const char kNotBuilt[] = "(not built)";

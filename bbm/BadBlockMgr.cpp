@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kFile = "BadBlockMgr.cpp";
+const char* const kFile = "BadBlockMgr";
 
 // Longest event-log line the summary and MgrLogMsg post.
 const int kLogLineMax = 85;
