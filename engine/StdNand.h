@@ -255,6 +255,13 @@ class StdNand : public FlashAlg64 {
   // Dies of the device, from the mode flags.
   u32 NumDies() const;
 
+  // Pieces of the bad-block scan.
+  bool BBScanIdCheck(u32 blk);
+  bool BBScanReadPage(u32 blk, u32 dieblocks[4], u32 page);
+  void BBScanTableStyle();
+  void BBScanPageCheckStyle();
+  int BBScanDefault(u8* info, bool& close);
+
   BadBlockMgr* m_bb_mgr_p{};
   NANDHardwareAPI* m_nand_api_p{};
   u32 m_AleStyle{};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/StdNand.h"
+#include "engine/StdNandBus.h"
 #include "frame/LM_Phapi.h"
 #include "platform/rtos.h"
 
@@ -17,23 +18,6 @@ const char* StdNand::strSFVerfiyAfterProg = "Verify After Programming";
 const char* StdNand::strSFVerfiyLevel = "Verify Level";
 
 namespace {
-
-// The sequencer set-up calls of the hardware layer, made only when the
-// hardware layer of this build provides them.
-template <class H>
-auto SetFPGADefaultsOf(H* h, int) -> decltype(h->SetFPGADefaults(), void()) {
-  h->SetFPGADefaults();
-}
-template <class H>
-void SetFPGADefaultsOf(H*, long) {}
-
-template <class H>
-auto SM_InitNandParametersOf(H* h, NAND_API_PARMS* p, int)
-    -> decltype(h->SM_InitNandParameters(p), void()) {
-  h->SM_InitNandParameters(p);
-}
-template <class H>
-void SM_InitNandParametersOf(H*, NAND_API_PARMS*, long) {}
 
 // Codes of the special mark table (whole word, high byte, low byte): the
 // even code of a compare under mask, or 0 for a mask with no code.
@@ -109,8 +93,8 @@ void StdNand::Initialize() {
   if (m_nand_api_p->SpeedUpInstalled()) {
     NAND_API_PARMS parms;
     InitAPIParams(&parms);
-    SetFPGADefaultsOf(m_nand_api_p, 0);
-    SM_InitNandParametersOf(m_nand_api_p, &parms, 0);
+    stdnand::SetFPGADefaultsOf(m_nand_api_p, 0);
+    stdnand::SM_InitNandParametersOf(m_nand_api_p, &parms, 0);
   }
   m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
 

@@ -1,0 +1,41 @@
+// The engine fixture with what the addressing, scan and power tests look at:
+// factory marks, a small device, the NAND cycle trace, the host's failure
+// reports and the event log. The common set-up is the engine fixture's:
+// this build's records, a standard FPGA (0x9), four active sockets and only
+// "Bad block handling type" = 1 (Skip).
+//
+// Sockets are the internal numbers 0..3 (bit n of every mask, DUT n + 1);
+// the host's number is 4 - n.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/engine/EngineFixture.h"
+
+namespace enginetest {
+
+class PowerTest : public EngineTest {
+ protected:
+  // A factory mark on socket dut (default: 0x00 at spare byte 0 of page 0).
+  void Mark(int dut, u32 block, std::vector<u32> pages = {0}, u8 value = 0x00);
+  // This build's flags, ID and pins on 64 blocks of 8 pages (2048 + 64 bytes).
+  void UseSmallDevice();
+  // Start, then Initialize, which must pass.
+  void StartJob();
+
+  sim::OpResult PowerUp();
+  sim::OpResult PowerDown();
+  sim::OpResult IDCheck();
+
+  // The NAND cycles from now on.
+  void TraceOn();
+  std::vector<sim::NandCycle> Cycles(int dut);
+  // The command bytes among a DUT's cycles, in order.
+  std::vector<u16> Commands(int dut);
+  const std::vector<sim::SocketsFailCall>& Fails() { return host().SocketsFailCalls(); }
+  size_t Logged(const std::string& line);
+  // The mask of sockets on which the power-up scan found the block bad.
+  u8 BadOn(u32 block);
+};
+
+}  // namespace enginetest
