@@ -227,6 +227,8 @@ class StdNand : public FlashAlg64 {
   static const char* strSFVerfiyLevel;      // "Verify Level"
 
  protected:
+  friend struct StdNandPeek;  // white-box access for the tests
+
   // The part common to every constructor.
   void CtorInit();
   // Copies the geometry, time-outs, pins and setting name of the record.

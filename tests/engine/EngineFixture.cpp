@@ -1,11 +1,20 @@
 #include "tests/engine/EngineFixture.h"
 
+#include <algorithm>
+
 #include "frame/LM_Phapi.h"
 #include "sim/Rtos.h"
 
 namespace enginetest {
 
-EngineTest::EngineTest() : cfg(sim::Config::Default()) { Set("Bad block handling type", 1); }
+EngineTest::EngineTest() : cfg(sim::Config::Default()) {
+  Set("Bad block handling type", 1);
+  // Each test starts as a freshly loaded module, also when the whole
+  // executable runs in one process.
+  StdNand::bDisable_SB = false;
+  static const u16 kLoaded[StdNand::SPECIAL_BBMARK_CODES] = {2, 0, 0, 0, 0, 0, 15};
+  std::copy(kLoaded, kLoaded + StdNand::SPECIAL_BBMARK_CODES, StdNand::default_BBmark_16bitsmallpage);
+}
 
 void EngineTest::StartHost() {
   m_prog.reset(new sim::Programmer(cfg));
@@ -40,7 +49,9 @@ void EngineTest::Destroy() {
   eng = nullptr;
 }
 
-void EngineTest::TearDown() {
+void EngineTest::TearDown() { Stop(); }
+
+void EngineTest::Stop() {
   if (!m_prog) return;
   Destroy();
   EXPECT_EQ(PoolLive(), 0) << "pool entries left";

@@ -44,6 +44,9 @@ class EngineTest : public ::testing::Test {
   StdNand* Create();
   // Destroys the engine as the host does (AlgorithmDestruct).
   void Destroy();
+  // Destroys the engine, ends the job and drops the programmer (checking
+  // the pool and host memory as TearDown does); Start() may follow.
+  void Stop();
 
   // Runs fn as the host's operation op.
   sim::OpResult Run(const std::function<int()>& fn,
@@ -71,3 +74,40 @@ std::string ErrorOf(const sim::OpResult& r);
 int DebugIndex(const std::string& text, int from = 0);
 
 }  // namespace enginetest
+
+// White-box access to the engine's members: StdNandPeek::m_X(eng) is a
+// reference to eng->m_X. Add members as tests need them.
+struct StdNandPeek {
+#define PEEK(member) \
+  static auto& member(StdNand* e) { return e->member; }
+  PEEK(m_bb_mgr_p)
+  PEEK(m_nand_api_p)
+  PEEK(m_BlkBadMax)
+  PEEK(m_BadBlkmarkOffset)
+  PEEK(m_BBMarkCompMask)
+  PEEK(m_DefBBMarkCompMask)
+  PEEK(m_VerifyStride)
+  PEEK(m_bVerifyAfterProg)
+  PEEK(m_bHardwareEcc)
+  PEEK(m_NumExtraIds)
+  PEEK(m_ExtraIds)
+  PEEK(m_ReadyBit)
+  PEEK(m_uSdelayBusyPoll)
+  PEEK(m_bCeSwitch)
+  PEEK(m_pinALE)
+  PEEK(m_pinCLE)
+  PEEK(m_pinSE)
+  PEEK(m_pinWE)
+  PEEK(m_pinOE)
+  PEEK(m_BBMarkStyle)
+  PEEK(m_ErrBitsPerChip)
+  PEEK(m_ErrBitsPerPage)
+  PEEK(m_bCheckImageBBMark)
+  PEEK(m_bFill00InitialBB)
+  PEEK(m_DieInfo_p)
+  PEEK(m_OtpInfo_p)
+  PEEK(m_MarkBadBuf)
+  PEEK(m_PageBytes)
+  PEEK(m_DataRegs)
+#undef PEEK
+};
