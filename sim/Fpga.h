@@ -95,7 +95,9 @@ class Fpga : public RegisterHandler {
   // (both read-only to the processor).
   void LoadBitErrors(u32 count_reg, const std::vector<u32>& records);
 
-  // RAM windows, as 32-bit words (empty when the kind has none).
+  // RAM windows, as 32-bit words (empty when the kind has none). On
+  // Super-Boost kinds windows 1 and 3 are parts of the CPU BRAM (window 3
+  // from byte 0x2400), so Window1() is the whole CPU BRAM and Window3() empty.
   std::vector<u32>& Window1() { return m_kind == FpgaKind::SUPER_BOOST ? m_cpubram : m_win1; }
   std::vector<u32>& Window2() { return m_win2; }
   std::vector<u32>& Window3() { return m_win3; }
