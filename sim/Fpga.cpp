@@ -5,6 +5,7 @@
 
 #include "sim/Checker.h"
 #include "sim/Cpu.h"
+#include "sim/Sequencer.h"
 #include "frame/DevRecords.h"
 
 namespace sim {
@@ -92,9 +93,26 @@ Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaCon
     bus.MapRam(B + kRecords, kRecordWords * 4, m_records.data(), "record buffer", true);
   }
   if (a.ce_switch) DriveCeSwitch();  // control bits 3..0 start at 0: every CE# low
+  if (acc || sb) {
+    m_sequencer = std::make_unique<Sequencer>(bus, *this, board, sockets, f, a);
+    Attach(m_sequencer.get());
+  }
 }
 
+Fpga::~Fpga() = default;
+
 void Fpga::Violation(const char* kind, const std::string& text) { checker::Record("fpga", kind, text); }
+
+// The processor must leave the NAND bus alone while a unit drives it; a port
+// access then moves nothing (a read gives 0).
+bool Fpga::CheckNandFree(const char* what) {
+  for (FpgaUnit* u : m_units)
+    if (u->DrivesNand()) {
+      Violation("NAND bus busy", std::string(what) + " while the sequencer is busy");
+      return false;
+    }
+  return true;
+}
 
 FpgaUnit* Fpga::UnitFor(u32 offset) const {
   for (FpgaUnit* u : m_units)
@@ -128,6 +146,7 @@ void Fpga::LoadBitErrors(u32 count_reg, const std::vector<u32>& records) {
 
 void Fpga::SetControlReg(u32 v) {
   u32 old = m_ctrl;
+  if ((old ^ v) & (m_ale | m_cle)) CheckNandFree("ALE or CLE change");
   m_ctrl = v;
   if (m_adapter.ce_switch && ((old ^ v) & 0xF)) DriveCeSwitch();
 }
@@ -145,8 +164,8 @@ u32 Fpga::RegRead(u32 id) {
     return 0xFFFFFFFFu;
   }
   switch (id) {
-    case kGang: return GangRead();
-    case kSingle: return SingleRead();
+    case kGang: return CheckNandFree("gang port read") ? GangRead() : 0;
+    case kSingle: return CheckNandFree("single port read") ? SingleRead() : 0;
     case kControl: return m_ctrl;
     case kVersion: return (u32)m_cfg.revision << 24 | m_cfg.version;
     case kOsc: return m_osc;
@@ -172,8 +191,8 @@ void Fpga::RegWrite(u32 id, u32 v) {
     return;
   }
   switch (id) {
-    case kGang: GangWrite((u16)v); return;
-    case kSingle: SingleWrite((u16)v); return;
+    case kGang: if (CheckNandFree("gang port write")) GangWrite((u16)v); return;
+    case kSingle: if (CheckNandFree("single port write")) SingleWrite((u16)v); return;
     case kControl: SetControlReg(v); return;
     case kVersion: Violation("read-only", "write to the version register"); return;
     case kOsc: m_osc = v; return;
@@ -216,7 +235,7 @@ bool Fpga::Reachable(int d) {
   return false;
 }
 
-void Fpga::CycleDut(int d, CycleKind kind, u16 value) {
+void Fpga::CycleDut(int d, CycleKind kind, u16 value, u16 seq) {
   NandDevice& dev = *m_sockets[d].device;
   if (dev.Geometry().bus_width == 8) value &= 0xFF;
   switch (kind) {
@@ -224,10 +243,10 @@ void Fpga::CycleDut(int d, CycleKind kind, u16 value) {
     case CycleKind::ADDR: dev.Address((u8)value); break;
     default: dev.DataIn(value); break;
   }
-  if (m_trace.On()) m_trace.Cycle((u8)d, kind, value, IrqDepth() > 0);
+  if (m_trace.On()) m_trace.Cycle((u8)d, kind, value, !seq && IrqDepth() > 0, seq);
 }
 
-u16 Fpga::StrobeDut(int d) {
+u16 Fpga::StrobeDut(int d, u16 seq) {
   Socket& s = m_sockets[d];
   if (!(s.device && s.io_enabled && s.device->Powered()) && !Reachable(d)) return 0xFFFF;
   NandDevice& dev = *s.device;
@@ -235,7 +254,7 @@ u16 Fpga::StrobeDut(int d) {
   if (!dev.Selected()) return wide ? 0xFFFF : 0x00FF;
   u16 w = dev.DataOut();
   if (!wide) w &= 0xFF;
-  if (m_trace.On()) m_trace.Cycle((u8)d, CycleKind::DOUT, w, IrqDepth() > 0);
+  if (m_trace.On()) m_trace.Cycle((u8)d, CycleKind::DOUT, w, !seq && IrqDepth() > 0, seq);
   return w;
 }
 

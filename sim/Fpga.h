@@ -15,6 +15,7 @@
 // which complete their work as bus ticks advance.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct AdapterConfig {
 };
 
 class Fpga;
+class Sequencer;
 
 // A unit inside the FPGA that takes over some registers (offsets from the
 // FPGA base) and finishes work as time passes (Bus::Schedule).
@@ -49,6 +51,8 @@ class FpgaUnit : public TimedComponent {
   virtual bool Claims(u32 offset) const = 0;
   virtual u32 Read(u32 offset) = 0;
   virtual void Write(u32 offset, u32 value) = 0;
+  // True while the unit drives the NAND bus (the processor's ports must wait).
+  virtual bool DrivesNand() const { return false; }
   void Complete(u64) override {}
 };
 
@@ -75,11 +79,15 @@ class Fpga : public RegisterHandler {
 
   Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaConfig& f,
        const AdapterConfig& a, Trace& trace);
+  ~Fpga() override;
 
   FpgaKind Kind() const { return m_kind; }
   bool HasRecordBuffer() const { return !m_records.empty(); }
   u32 AleMask() const { return m_ale; }
   u32 CleMask() const { return m_cle; }
+  u16 CompareMask() const { return m_cmpmask; }
+  // The page sequencer of the speed-up kinds (null on standard FPGAs).
+  Sequencer* GetSequencer() { return m_sequencer.get(); }
 
   // Register contents (as stored, no bus access).
   u32 ControlReg() const { return m_ctrl; }
@@ -107,10 +115,11 @@ class Fpga : public RegisterHandler {
 
   // Units (sequencer, streaming) and what they drive.
   void Attach(FpgaUnit* u) { m_units.push_back(u); }
-  // One cycle on DUT d as the gang port would drive it (no participation test).
-  void CycleDut(int d, CycleKind kind, u16 value);
+  // One cycle on DUT d as the gang port would drive it (no participation test);
+  // seq marks a sequencer cycle in the trace with its start bit.
+  void CycleDut(int d, CycleKind kind, u16 value, u16 seq = 0);
   // One read strobe on DUT d: the word on its lines.
-  u16 StrobeDut(int d);
+  u16 StrobeDut(int d, u16 seq = 0);
   // The socket's device is present, powered and I/O-enabled (else a violation once).
   bool Reachable(int d);
 
@@ -128,6 +137,7 @@ class Fpga : public RegisterHandler {
   bool LinesOk(bool reading);
   void Violation(const char* kind, const std::string& text);
   FpgaUnit* UnitFor(u32 offset) const;
+  bool CheckNandFree(const char* what);
 
   Board& m_board;
   std::array<Socket, 4>& m_sockets;
@@ -144,6 +154,7 @@ class Fpga : public RegisterHandler {
   u32 m_ms[(kMsLast - kMsFirst) / 4 + 1] = {};
   std::vector<u32> m_win1, m_win2, m_win3, m_records, m_cpubram, m_ring;
   std::vector<FpgaUnit*> m_units;
+  std::unique_ptr<Sequencer> m_sequencer;
   u32 m_flooded = 0;  // violations recorded by the data path (capped)
 };
 

@@ -49,6 +49,9 @@ class NandDevice {
   void SetCe(u32 pin, bool high);
   void SetWp(bool high) { m_wp_high = high; }
   bool Selected() const { return m_sel != kNone; }
+  // The tick at which the selected die's R/B# line goes ready (0: no single
+  // die selected); ~0 while a fault keeps it busy.
+  u64 ReadyAt() const { return m_sel >= 0 ? m_dies[(u32)m_sel].ready_at : 0; }
 
   // --- bus cycles (only while Selected()) -------------------------------------
   void Command(u8 cmd);

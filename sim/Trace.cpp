@@ -16,13 +16,13 @@ void Trace::Clear() {
   m_dropped = 0;
 }
 
-void Trace::Cycle(u8 dut, CycleKind kind, u16 value, bool masked) {
+void Trace::Cycle(u8 dut, CycleKind kind, u16 value, bool masked, u16 seq) {
   if (!m_filter.cycles || !(m_filter.duts & (1u << dut))) return;
   if (m_cycles.size() >= m_filter.cap) {
     ++m_dropped;
     return;
   }
-  m_cycles.push_back(NandCycle{Clock::Now(), dut, kind, value, masked});
+  m_cycles.push_back(NandCycle{Clock::Now(), dut, kind, value, masked, seq});
 }
 
 void Trace::Register(u32 addr, u8 width, bool write, u32 value) {

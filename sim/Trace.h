@@ -17,8 +17,9 @@ struct NandCycle {
   CycleKind kind;
   u16 value;
   bool masked;     // issued with interrupts masked
+  u16 seq = 0;     // 0: a processor cycle; else the sequencer start bit (0x100, 0x200, 0x400)
   bool operator==(const NandCycle& o) const {
-    return dut == o.dut && kind == o.kind && value == o.value && masked == o.masked;
+    return dut == o.dut && kind == o.kind && value == o.value && masked == o.masked && seq == o.seq;
   }
 };
 
@@ -51,7 +52,7 @@ class Trace {
   void Stop() { m_on = false; }
   void Clear();
 
-  void Cycle(u8 dut, CycleKind kind, u16 value, bool masked);
+  void Cycle(u8 dut, CycleKind kind, u16 value, bool masked, u16 seq = 0);
   void Register(u32 addr, u8 width, bool write, u32 value);
   void Scope(bool high);
 
