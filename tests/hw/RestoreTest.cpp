@@ -100,7 +100,8 @@ TEST_P(SmClear, ReportsTheFirstFaultInOrder) {
   const u32 ctrl_stuck = c.first_fault == 1 ? 0x11 : 0x10;
   if (c.first_fault <= 2) b.bus().StuckBits(kSM_CTRL, ctrl_stuck, ctrl_stuck);
   if (c.first_fault <= 3) b.bus().StuckBits(kSM_COMP_Q, 0x2, 0x2);
-  if (c.first_fault <= 4) b.prog().GetFpga().LoadBitErrors(0x100, {});
+  // The sequencer reset clears the register itself: hold a bit stuck.
+  if (c.first_fault <= 4) b.bus().StuckBits(kBitErr, 0x100, 0x100);
   ExpectError(b.Run([&] { b.api().SM_Clear(); }), 32, c.text);
   b.bus().ClearHooks();
   b.prog().GetFpga().LoadBitErrors(0, {});
