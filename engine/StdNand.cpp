@@ -8,6 +8,9 @@
 #include "frame/LM_Phapi.h"
 #include "platform/rtos.h"
 
+// The source name errors carry.
+static const char kFile[] = "StdNand";
+
 // ------------------------------------------------------------ constructors
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* params,
@@ -37,7 +40,7 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
     return;
   }
   try {
-    Raise(552, __LINE__, __FILE__, "Obsolete ctor used; please use Parameterset with Pins");
+    Raise(552, __LINE__, kFile, "Obsolete ctor used; please use Parameterset with Pins");
   } catch (...) {
     FreeCtorArrays();
     throw;
@@ -177,7 +180,7 @@ void StdNand::CtorInit() {
 void StdNand::CheckSparePin() {
   if (!devdef::AdapterNeedsSpareEnableA9(m_DevParms_p->adapter_id) || m_pinSE == PIN_A9) return;
   try {
-    Raise(552, __LINE__, __FILE__, "m_pinSE must be A9 on adapter W318");
+    Raise(552, __LINE__, kFile, "m_pinSE must be A9 on adapter W318");
   } catch (...) {
     FreeCtorArrays();
     throw;
@@ -325,7 +328,7 @@ bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out) {
       return true;
     case AlgorithmTypes::ALG_SUPPORT_SUPER_BOOST:
       if (!m_nand_api_p) {
-        Raise(552, __LINE__, __FILE__, nullptr);
+        Raise(552, __LINE__, kFile, nullptr);
         return false;
       }
       return m_nand_api_p->IsSBSupported() && !bDisable_SB;

@@ -12,6 +12,9 @@
 #include "frame/LM_Phapi.h"
 #include "platform/rtos.h"
 
+// The source name errors carry.
+static const char kFile[] = "StdNandInit";
+
 bool StdNand::bDisable_SB = false;
 u16 StdNand::default_BBmark_16bitsmallpage[SPECIAL_BBMARK_CODES] = {2, 0, 0, 0, 0, 0, 15};
 const char* StdNand::strSFVerfiyAfterProg = "Verify After Programming";
@@ -47,7 +50,7 @@ void StdNand::EvtLog(const char* fmt, ...) {
 
 void* StdNand::HostAlloc(u32 bytes, const char* text) {
   void* p = m_FlashProgAPI_p->MemAlloc(bytes);
-  if (!p) Raise(553, __LINE__, __FILE__, text);
+  if (!p) Raise(553, __LINE__, kFile, text);
   return p;
 }
 
@@ -59,7 +62,7 @@ void StdNand::Initialize() {
   dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
   if (!m_FlashProgAPI_p) {
     // No host: nothing can be read or raised through it.
-    ExcErrorMsg(553, __LINE__, __FILE__, "Initialization failed");
+    ExcErrorMsg(553, __LINE__, kFile, "Initialization failed");
     return;
   }
 
@@ -74,11 +77,11 @@ void StdNand::Initialize() {
 
   // The address style decides every command's address cycles; a style the
   // engine cannot address with must not get as far as a job.
-  if (m_AleStyle > 7) Raise(552, __LINE__, __FILE__, "m_AleStyle invalid");
+  if (m_AleStyle > 7) Raise(552, __LINE__, kFile, "m_AleStyle invalid");
 
   if (!m_nand_api_p) m_nand_api_p = NANDHardwareAPI::CreateObj();
   if (!m_nand_api_p || m_nand_api_p->Initialize(m_FlashProgAPI_p, m_bCeSwitch) != 0) {
-    Raise(552, __LINE__, __FILE__, "NandAPI initialize failed");
+    Raise(552, __LINE__, kFile, "NandAPI initialize failed");
     return;
   }
 
@@ -124,7 +127,7 @@ void StdNand::Initialize() {
     }
   }
   if (!m_bInitialized) {
-    Raise(553, __LINE__, __FILE__, "Initialization failed");
+    Raise(553, __LINE__, kFile, "Initialization failed");
     return;
   }
 
@@ -147,7 +150,7 @@ void StdNand::Initialize() {
     m_bFill00InitialBB = v != 0;
     if (m_bFill00InitialBB) {
       if (m_FlashProgAPI_p->JobTypeGet() != 1)
-        Raise(553, __LINE__, __FILE__, "\"Fill00 to Initial BB\" can only be used in Program Job");
+        Raise(553, __LINE__, kFile, "\"Fill00 to Initial BB\" can only be used in Program Job");
       dbgprintf(
           "For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
     }
@@ -261,12 +264,12 @@ void StdNand::ReadErrorBitSettings() {
 
   const u16 fpga = m_nand_api_p->m_FPGAVersion;
   if (m_ErrBitsPerPageSetting > 14 && fpga != 0xF116 && fpga != 0xF117)
-    Raise(553, __LINE__, __FILE__, "Error bits allowed per page exceeds maximum of 14");
+    Raise(553, __LINE__, kFile, "Error bits allowed per page exceeds maximum of 14");
   if (m_ErrBitsPerPageSetting > 254) {
     if (m_nand_api_p->m_ErrBitsPerSector)
       m_FlashProgAPI_p->EventLogPost("We don't check SF <Error bits allowed in one page>");
     else
-      Raise(553, __LINE__, __FILE__, "Error bits allowed per page exceeds maximum of 254");
+      Raise(553, __LINE__, kFile, "Error bits allowed per page exceeds maximum of 254");
   }
 }
 
@@ -278,7 +281,7 @@ void StdNand::ReadVerifySettings() {
     EvtLog("%s=%d", strSFVerfiyAfterProg, (int)v);
     if (v > 1) {
       snprintf(text, sizeof text, "Unexpected setting for %s", strSFVerfiyAfterProg);
-      Raise(553, __LINE__, __FILE__, text);
+      Raise(553, __LINE__, kFile, text);
     }
     m_bVerifyAfterProg = v == 1;
   }
@@ -291,7 +294,7 @@ void StdNand::ReadVerifySettings() {
       case 100: m_VerifyStride = 1; break;
       default:
         snprintf(text, sizeof text, "Unexpected setting for %s", strSFVerfiyLevel);
-        Raise(553, __LINE__, __FILE__, text);
+        Raise(553, __LINE__, kFile, text);
     }
   }
 }
@@ -346,7 +349,7 @@ void StdNand::ReadBBDetection() {
       m_FlashProgAPI_p->EventLogPost("BBM Use BBMARK_TABLE BB mark style\n");
       break;
     default:
-      Raise(553, __LINE__, __FILE__, "Error: Unknown BB MARK STYLE");
+      Raise(553, __LINE__, kFile, "Error: Unknown BB MARK STYLE");
   }
 }
 
@@ -354,7 +357,7 @@ void StdNand::ReadBBDetection() {
 void StdNand::MakeDieTable() {
   if (m_DieInfo_p) return;
   if (NumDies() > 1) {
-    Raise(553, __LINE__, __FILE__, "Error: No die info while die numbers > 1");
+    Raise(553, __LINE__, kFile, "Error: No die info while die numbers > 1");
     return;
   }
   m_OneDie = NandDieInfo();
@@ -424,7 +427,7 @@ void StdNand::InitAPIParams(NAND_API_PARMS* parms) {
     case 0: parms->NumAddrBytes = 3; break;
     case 1: case 2: case 4: parms->NumAddrBytes = 4; break;
     case 3: case 5: case 6: case 7: parms->NumAddrBytes = 5; break;
-    default: Raise(552, __LINE__, __FILE__, "m_AleStyle invalid");
+    default: Raise(552, __LINE__, kFile, "m_AleStyle invalid");
   }
   parms->TwoByteReadCmd = (m_DevParms_p->bus_flags & (BUSF_LARGE_PAGE | BUSF_LARGE_PAGE_X)) != 0;
   parms->DataWidth = m_DataWidth;

@@ -5,7 +5,10 @@
 #include "engine/StdNand.h"
 #include "frame/LM_Phapi.h"
 
-#define NOT_PROVIDED(name) Raise(33, __LINE__, __FILE__, name)
+// The source name errors carry.
+static const char kFile[] = "StdNandStubs";
+
+#define NOT_PROVIDED(name) Raise(33, __LINE__, kFile, name)
 
 // ---- Bad-block marking and filling ----
 

@@ -109,5 +109,6 @@ struct StdNandPeek {
   PEEK(m_MarkBadBuf)
   PEEK(m_PageBytes)
   PEEK(m_DataRegs)
+  PEEK(m_ChipEccState)
 #undef PEEK
 };

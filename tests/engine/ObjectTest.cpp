@@ -149,10 +149,12 @@ TEST(GetNum512bPages, RoundsUp) {
   EXPECT_EQ(GetNum512bPages(2112), 5);
 }
 
-TEST_F(Object, ChipEccStateStartsAt0xF0) {
+TEST_F(Object, ChipEccStateAndOnChipEccQuery) {
   Start();
-  ASSERT_TRUE(Initialize().ok());
+  EXPECT_EQ(P::m_ChipEccState(eng), 0xF0);
   eng->SetChipECC(0x3);
+  EXPECT_EQ(P::m_ChipEccState(eng), 0x3);
+  ASSERT_TRUE(Initialize().ok());
   EXPECT_EQ(eng->QueryExpOnChipECCState(5), 0);  // Skip asks for none
 }
 
