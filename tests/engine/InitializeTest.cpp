@@ -357,3 +357,44 @@ TEST_F(Init, SecondInitializeKeepsSchemeAndBuffers) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// Above 14 error bits a page needs the extended counters of 0xF116/0xF117,
+// above 254 also the per-sector counting of the hardware layer.
+struct ErrBitsCase {
+  const char* name;
+  u32 per_page;
+  u32 per_sector;  // 0 = no setting
+  const char* error;
+  const char* line;  // "" = none
+};
+
+class ErrorBitLimits : public EngineTest, public ::testing::WithParamInterface<ErrBitsCase> {};
+
+TEST_P(ErrorBitLimits, OnAnExtendedCounterFpga) {
+  const ErrBitsCase& c = GetParam();
+  cfg.fpga.version = 0xF116;
+  cfg.fpga.revision = 6;
+  Set("Error bits allowed in one page", c.per_page);
+  if (c.per_sector) Set("Error bits allowed per sector", c.per_sector);
+  Start();
+  sim::OpResult r = Initialize();
+  EXPECT_EQ(ErrorOf(r), c.error);
+  if (*c.line) {
+    EXPECT_GE(LogIndex(c.line), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ErrorBitLimits,
+    ::testing::Values(
+        ErrBitsCase{"Fifteen", 15, 0, "", ""},
+        ErrBitsCase{"Above254", 255, 0, "553 Error bits allowed per page exceeds maximum of 254", ""},
+        ErrBitsCase{"Above254PerSector", 300, 4, "",
+                    "We don't check SF <Error bits allowed in one page>"}),
+    [](const ::testing::TestParamInfo<ErrBitsCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace enginetest

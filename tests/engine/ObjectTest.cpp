@@ -289,3 +289,59 @@ TEST_F(SmallPage16, MarkMaskIgnoredWithByteMarks) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+struct ApiParmsCase {
+  u32 ale_style;
+  u32 addr_bytes;  // 0 = refused
+};
+
+class InitAPIParams : public EngineTest, public ::testing::WithParamInterface<ApiParmsCase> {};
+
+TEST_P(InitAPIParams, AddressBytesByStyle) {
+  rec.params.ale_style = GetParam().ale_style;
+  rec.params.fpga_wait_states = 3;
+  rec.parms.reset_flags |= 2 << 8;
+  rec.parms.bus_flags = BUSF_LARGE_PAGE_X;
+  Start();
+  NAND_API_PARMS p;
+  p.PageSize = 1;
+  sim::OpResult r = Run([&] {
+    eng->InitAPIParams(&p);
+    return 0;
+  });
+  if (!GetParam().addr_bytes) {
+    EXPECT_EQ(ErrorOf(r), "552 m_AleStyle invalid");
+    return;
+  }
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(p.NumAddrBytes, GetParam().addr_bytes);
+  EXPECT_EQ(p.PageSize, 2112u);
+  EXPECT_EQ(p.DataWidth, 8u);
+  EXPECT_EQ(p.WaitStates, 3u);
+  EXPECT_EQ(p.TwoByteReadCmd, 1);
+  EXPECT_EQ(p.uSdelayBusyPoll, 0u);  // set by Initialize, not by the record alone
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, InitAPIParams,
+                         ::testing::Values(ApiParmsCase{0, 3}, ApiParmsCase{1, 4},
+                                           ApiParmsCase{2, 4}, ApiParmsCase{3, 5},
+                                           ApiParmsCase{4, 4}, ApiParmsCase{5, 5},
+                                           ApiParmsCase{6, 5}, ApiParmsCase{7, 5},
+                                           ApiParmsCase{8, 0}));
+
+TEST_F(Object, InitAPIParamsCarriesTheBusyPollDelayAfterInitialize) {
+  rec.parms.reset_flags |= 2 << 8;
+  rec.parms.bus_flags = 0;
+  Start();
+  ASSERT_TRUE(Initialize().ok());
+  NAND_API_PARMS p;
+  eng->InitAPIParams(&p);
+  EXPECT_EQ(p.uSdelayBusyPoll, 150u);
+  EXPECT_EQ(p.TwoByteReadCmd, 0);
+}
+
+}  // namespace
+}  // namespace enginetest
