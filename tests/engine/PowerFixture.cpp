@@ -12,6 +12,17 @@ void PowerTest::Mark(int dut, u32 block, std::vector<u32> pages, u8 value) {
   cfg.sockets[dut].factory_bad.push_back(b);
 }
 
+namespace {
+// The small device's image ranges: 64 blocks of 8 pages.
+struct SmallSectors {
+  DEVSECTORS e[64];
+  SmallSectors() {
+    for (u32 i = 0; i < 64; ++i) e[i] = DEVSECTORS{i * 8 * 2112, i * 8 * 2112 + 8 * 2112 - 1};
+  }
+};
+const SmallSectors kSmallSectors;
+}  // namespace
+
 void PowerTest::UseSmallDevice() {
   for (sim::SocketConfig& s : cfg.sockets) {
     s.geometry.blocks_per_die = 64;
@@ -19,10 +30,10 @@ void PowerTest::UseSmallDevice() {
   }
   rec.params.dev_blocks = rec.params.img_blocks = 64;
   rec.params.pages_per_blk = 8;
-  rec.params.blk_bad_max = 4;
   rec.parms.dev_size = 64 * 8 * (2048 + 64);
   rec.parms.num_sectors = 64;
   cfg.host.device_size = rec.parms.dev_size;
+  cfg.host.sectors = kSmallSectors.e;
   cfg.host.num_sectors = 64;
 }
 
@@ -30,6 +41,12 @@ void PowerTest::StartJob() {
   Start();
   sim::OpResult r = Initialize();
   ASSERT_TRUE(r.ok()) << r.Describe();
+}
+
+int PowerTest::Do(const std::function<int()>& fn) {
+  sim::OpResult r = Run(fn);
+  EXPECT_FALSE(r.error_raised) << r.Describe();
+  return r.code;
 }
 
 sim::OpResult PowerTest::PowerUp() {

@@ -7,6 +7,7 @@
 // Sockets are the internal numbers 0..3 (bit n of every mask, DUT n + 1);
 // the host's number is 4 - n.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@ class PowerTest : public EngineTest {
  protected:
   // A factory mark on socket dut (default: 0x00 at spare byte 0 of page 0).
   void Mark(int dut, u32 block, std::vector<u32> pages = {0}, u8 value = 0x00);
-  // This build's flags, ID and pins on 64 blocks of 8 pages (2048 + 64 bytes).
+  // This build's flags, ID, pins and bad-block maximum on 64 blocks of 8 pages
+  // (2048 + 64 bytes).
   void UseSmallDevice();
   // Start, then Initialize, which must pass.
   void StartJob();
 
+  // Runs fn as an operation that must raise nothing; its answer.
+  int Do(const std::function<int()>& fn);
   sim::OpResult PowerUp();
   sim::OpResult PowerDown();
   sim::OpResult IDCheck();
