@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "tests/engine/PowerFixture.h"
@@ -135,6 +136,10 @@ struct AddrCase {
   std::vector<u16> commands, addresses;
 };
 
+void PrintTo(const AddrCase& c, std::ostream* os) {
+  *os << "command 0x" << std::hex << (int)c.cmd << (c.row_only ? ", row only" : "");
+}
+
 class BusAddress : public Bus, public ::testing::WithParamInterface<AddrCase> {};
 
 // Style 2 (this build): two column and two row cycles; row-only leaves the
@@ -175,6 +180,8 @@ struct StuckCase {
   u8 stuck;  // sockets kept busy
   int result;
 };
+
+void PrintTo(const StuckCase& c, std::ostream* os) { *os << "stuck mask " << (int)c.stuck; }
 
 class BusStuck : public Bus, public ::testing::WithParamInterface<StuckCase> {};
 

@@ -4,11 +4,12 @@
 
 namespace enginetest {
 
-void PowerTest::Mark(int dut, u32 block, std::vector<u32> pages, u8 value) {
+void PowerTest::Mark(int dut, u32 block, std::vector<u32> pages, u8 value, u32 offset) {
   sim::FactoryBadBlock b;
   b.block = block;
   b.pages = std::move(pages);
   b.value = value;
+  b.spare_offset = offset;
   cfg.sockets[dut].factory_bad.push_back(b);
 }
 

@@ -18,7 +18,7 @@ namespace enginetest {
 class PowerTest : public EngineTest {
  protected:
   // A factory mark on socket dut (default: 0x00 at spare byte 0 of page 0).
-  void Mark(int dut, u32 block, std::vector<u32> pages = {0}, u8 value = 0x00);
+  void Mark(int dut, u32 block, std::vector<u32> pages = {0}, u8 value = 0x00, u32 offset = 0);
   // This build's flags, ID, pins and bad-block maximum on 64 blocks of 8 pages
   // (2048 + 64 bytes).
   void UseSmallDevice();

@@ -26,6 +26,35 @@ bool Query(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
 }
 }  // namespace
 
+int TestScheme::BB_MarkQueryPage(int, int, int& page, u16* values, u16* masks) {
+  page = answers.mark_query_page;
+  for (u32 k = 0; k < m_page_sz_words; ++k) {
+    values[k] = 0xFFFF;
+    masks[k] = 0xFF00;
+  }
+  return 0;
+}
+
+int TestScheme::BB_MarkAnalyzePageResult(int, int, u16*) {
+  ++answers.mark_analyzed;
+  return 0;
+}
+
+int TestScheme::GetBlocksToMarkBad(int* counts, u32** lists, u8*, int*) {
+  if (answers.mark_bad_result != 2) {
+    counts[0] = (int)answers.mark_bad_list.size();
+    lists[0] = answers.mark_bad_list.data();
+  }
+  return answers.mark_bad_result;
+}
+
+void TestScheme::CleanUpGetBlocksToMarkBad(int* counts, u32** lists) {
+  for (int n = 0; n < 4; ++n) {
+    counts[n] = 0;
+    lists[n] = nullptr;
+  }
+}
+
 void TestScheme::Register() {
   static bool done = false;
   if (done) return;

@@ -1,6 +1,8 @@
 // A skip scheme for engine tests whose answers the test sets: registered
 // under the id kTestSchemeId, selected with "Bad block handling type".
 #pragma once
+#include <vector>
+
 #include "bbm/BBMgr_Skip.h"
 
 namespace enginetest {
@@ -12,6 +14,16 @@ struct TestSchemeAnswers {
   u32 pre_prog_blocks = 0;  // GetNumBlocksPreProg
   bool disturb_blank = false;  // BBMDisturbBlankCheck
   u8 on_chip_ecc = 0;       // QueryExpOnChipECCState, every block
+
+  // The bad-block scan.
+  u16* special_table = nullptr;  // HasSpecialBBmark / GetSpecialBBmark when given
+  int bad_block_info = 0;        // BB_GetBadBlockInfo
+  int mark_pages = 0;            // BB_MarkGetNumPages
+  int mark_query_page = 0;       // the page BB_MarkQueryPage names
+  int mark_analyzed = 0;         // BB_MarkAnalyzePageResult calls, counted
+  // GetBlocksToMarkBad: 2 names none; otherwise socket 0 gets mark_bad_list.
+  int mark_bad_result = 2;
+  std::vector<u32> mark_bad_list;
 };
 
 class TestScheme : public BBMgr_Skip {
@@ -26,6 +38,15 @@ class TestScheme : public BBMgr_Skip {
   u32 GetNumBlocksPreProg() override { return answers.pre_prog_blocks; }
   bool BBMDisturbBlankCheck() override { return answers.disturb_blank; }
   u8 QueryExpOnChipECCState(int) override { return answers.on_chip_ecc; }
+
+  bool HasSpecialBBmark() override { return answers.special_table != nullptr; }
+  u16* GetSpecialBBmark() override { return answers.special_table; }
+  int BB_GetBadBlockInfo(u8*) override { return answers.bad_block_info; }
+  int BB_MarkGetNumPages(int) override { return answers.mark_pages; }
+  int BB_MarkQueryPage(int, int, int& page, u16*, u16*) override;
+  int BB_MarkAnalyzePageResult(int, int, u16*) override;
+  int GetBlocksToMarkBad(int* counts, u32** lists, u8* page, int* pages) override;
+  void CleanUpGetBlocksToMarkBad(int* counts, u32** lists) override;
 };
 
 }  // namespace enginetest
