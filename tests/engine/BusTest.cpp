@@ -120,9 +120,7 @@ TEST_F(Bus, SequencerTimeoutBitsReachTheHostAsSockets) {
   StartJob();
   EXPECT_EQ(Do([&] { return eng->MisCompare(AlgorithmTypes::PROGRAM, 0x33, 0x4005, 0); }), 2);
   EXPECT_EQ(Do([&] { return eng->MisCompare(AlgorithmTypes::VERIFY, 0x00, 0x4005, 0); }), 0);
-  ASSERT_EQ(Fails().size(), 1u);
-  EXPECT_EQ(Fails()[0].mask, 0x03);
-  EXPECT_EQ(Fails()[0].addr, 0x4005u);
+  EXPECT_EQ(FailReports(), (std::vector<FailReport>{{AlgorithmTypes::PROGRAM, 0x03, 0x4005, 0}}));
   AlgorithmTypes::DEV_OP_E op;
   u64 value = 0;
   theLM_Phapi.SocketFailStatusGet(1, op, value);
@@ -195,12 +193,8 @@ TEST_P(BusStuck, BusySocketsBeforeAProgramSetUp) {
   test::FpgaPorts().Cmd(0xFF);
   u32 die[4] = {2, 2, 2, 2};
   EXPECT_EQ(Do([&] { return eng->BlkAddSet(0x80, false, 2, die, 3, 10, false); }), c.result);
-  ASSERT_GE(Fails().size(), 1u);
-  EXPECT_EQ(Fails()[0].op, (u32)AlgorithmTypes::READ);
-  EXPECT_EQ(Fails()[0].mask, c.stuck);
-  EXPECT_EQ(Fails()[0].addr, 0x2003u);
+  EXPECT_EQ(FailReports(), (std::vector<FailReport>{{AlgorithmTypes::READ, c.stuck, 0x2003, 0}}));
   if (c.result == 0) {
-    EXPECT_EQ(Fails().size(), 1u);
     EXPECT_EQ(Commands(0), (std::vector<u16>{0xFF, 0x70, 0xFF, 0x70, 0x80}));
     test::FpgaPorts().Cmd(0xFF);
   }

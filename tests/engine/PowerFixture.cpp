@@ -89,6 +89,17 @@ size_t PowerTest::Logged(const std::string& line) {
   return (size_t)std::count(log.begin(), log.end(), line);
 }
 
+void PrintTo(const FailReport& f, std::ostream* os) {
+  *os << "{op " << f.op << ", mask 0x" << std::hex << (int)f.mask << ", addr 0x" << f.addr
+      << ", value 0x" << f.value << std::dec << "}";
+}
+
+std::vector<FailReport> PowerTest::FailReports() {
+  std::vector<FailReport> v;
+  for (const sim::SocketsFailCall& c : Fails()) v.push_back({c.op, c.mask, c.addr, c.value});
+  return v;
+}
+
 u8 PowerTest::BadOn(u32 block) {
   u8 m = 0;
   for (u32 n = 0; n < 4; ++n)

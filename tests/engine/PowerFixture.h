@@ -8,12 +8,25 @@
 // the host's number is 4 - n.
 #pragma once
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/engine/EngineFixture.h"
 
 namespace enginetest {
+
+// One SocketsFail call as the host saw it.
+struct FailReport {
+  u32 op;
+  u8 mask;
+  u32 addr;
+  u16 value;
+  bool operator==(const FailReport& o) const {
+    return op == o.op && mask == o.mask && addr == o.addr && value == o.value;
+  }
+};
+void PrintTo(const FailReport& f, std::ostream* os);
 
 class PowerTest : public EngineTest {
  protected:
@@ -37,6 +50,7 @@ class PowerTest : public EngineTest {
   // The command bytes among a DUT's cycles, in order.
   std::vector<u16> Commands(int dut);
   const std::vector<sim::SocketsFailCall>& Fails() { return host().SocketsFailCalls(); }
+  std::vector<FailReport> FailReports();
   size_t Logged(const std::string& line);
   // The mask of sockets on which the power-up scan found the block bad.
   u8 BadOn(u32 block);

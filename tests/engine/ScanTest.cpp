@@ -159,11 +159,8 @@ TEST_F(Scan, PageCheckWithoutResultFailsEverySocket) {
   EXPECT_EQ(ErrorOf(r), "553 Unknown error calling BadBlockMemUpdate");
   EXPECT_EQ(TestScheme::answers.mark_analyzed, 64);
   EXPECT_EQ(Logged("BB mark style As error met\n"), 1u);
-  ASSERT_EQ(Fails().size(), 1u);
-  EXPECT_EQ(Fails()[0].op, (u32)AlgorithmTypes::BB_DETECT);
-  EXPECT_EQ(Fails()[0].mask, 0x0F);
-  EXPECT_EQ(Fails()[0].addr, 0u);
-  EXPECT_EQ(Fails()[0].value, 0);
+  EXPECT_EQ(FailReports(),
+            (std::vector<FailReport>{{AlgorithmTypes::BB_DETECT, 0x0F, 0, 0}}));
 }
 
 TEST_F(Scan, DetectionTwoFallsBackToTheEnginesScan) {
@@ -191,11 +188,8 @@ TEST_F(Scan, IdFailureAtABlockFailsThatSocketAndTheBlockIsScanned) {
   sim::OpResult r = PowerUp();
   ASSERT_TRUE(r.ok()) << r.Describe();
   EXPECT_EQ(Logged("StdNand::BadBlockMemUpdate(): ID read failed at blk=100 on socket(s): 3, "), 1u);
-  ASSERT_EQ(Fails().size(), 1u);
-  EXPECT_EQ(Fails()[0].op, (u32)AlgorithmTypes::ID_CHECK);
-  EXPECT_EQ(Fails()[0].mask, 0x02);
-  EXPECT_EQ(Fails()[0].addr, 0u);
-  EXPECT_EQ(Fails()[0].value, 0x0001);
+  EXPECT_EQ(FailReports(),
+            (std::vector<FailReport>{{AlgorithmTypes::ID_CHECK, 0x02, 0, 0x0001}}));
   EXPECT_EQ(BadOn(100), 0x01);
   EXPECT_EQ(host().StateOf(3), sim::SocketState::Failed);
 }
