@@ -10,46 +10,6 @@ static const char kFile[] = "StdNandStubs";
 
 #define NOT_PROVIDED(name) Raise(33, __LINE__, kFile, name)
 
-// ---- Bad-block marking and filling ----
-
-void StdNand::WriteNewBadBlocks() {
-  NOT_PROVIDED("WriteNewBadBlocks");
-}
-
-void StdNand::FillBadBlock() {
-  NOT_PROVIDED("FillBadBlock");
-}
-
-void StdNand::MarkBadBlock() {
-  NOT_PROVIDED("MarkBadBlock");
-}
-
-void StdNand::SetBadBlockMarks() {
-  NOT_PROVIDED("SetBadBlockMarks");
-}
-
-// ---- Erase ----
-
-int StdNand::Erase() {
-  NOT_PROVIDED("Erase");
-  return 10;
-}
-
-int StdNand::EraseFullDevice() {
-  NOT_PROVIDED("EraseFullDevice");
-  return 10;
-}
-
-int StdNand::EraseUsingBBM() {
-  NOT_PROVIDED("EraseUsingBBM");
-  return 10;
-}
-
-int StdNand::EraseBlock(u32, u32[4], u32[4]) {
-  NOT_PROVIDED("EraseBlock");
-  return 10;
-}
-
 // ---- Program (processor path) ----
 
 int StdNand::Program(ImagePageInfo&) {

@@ -1,0 +1,157 @@
+#include "tests/engine/EraseFixture.h"
+
+#include <algorithm>
+
+#include "sim/Rtos.h"
+
+namespace enginetest {
+
+SchemeKnobs TestScheme::knobs;
+
+namespace {
+
+BadBlockMgr* ConstructTestScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+  return BadBlockMgr::ConstructScheme<TestScheme>(p);
+}
+
+bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
+  switch (q) {
+    case BadBlockMgr::BB_SUPPORT_QUERY_NAME:
+      *answer = const_cast<char*>("Erase test scheme");
+      return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID:
+      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(kTestSchemeId));
+      return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME:
+      *answer = const_cast<char*>("EraseFixture");
+      return true;
+    case BadBlockMgr::BB_SUPPORT_QUERY_CONSTRUCTOR:
+      *reinterpret_cast<BadBlockMgr::BB_CONSTRUCT_FP*>(answer) = &ConstructTestScheme;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TestScheme::Register() {
+  static const bool done = BadBlockMgr::AddBBScheme(&QueryTestScheme) > 0;
+  (void)done;
+}
+
+void TestScheme::BlockNumTranslate(u32 logical, u32 phys[4]) {
+  if (knobs.phys_offset.empty()) {
+    BBMgr_Skip::BlockNumTranslate(logical, phys);
+    return;
+  }
+  for (int s = 0; s < 4; ++s) phys[s] = (u32)((int)logical + knobs.phys_offset[s]);
+}
+
+u32 TestScheme::NumBlocksProgGet() {
+  return knobs.prog_blocks ? knobs.prog_blocks : BBMgr_Skip::NumBlocksProgGet();
+}
+
+int TestScheme::ReportBadBlock(u16 socket_mask, u32 blk) {
+  knobs.reports.push_back({socket_mask, blk});
+  return BBMgr_Skip::ReportBadBlock(socket_mask, blk);
+}
+
+void TestScheme::NewDevicesNotify() {
+  ++knobs.new_devices;
+  BBMgr_Skip::NewDevicesNotify();
+}
+
+int TestScheme::BadBlocksReadNotify() {
+  const int r = BBMgr_Skip::BadBlocksReadNotify();
+  return knobs.read_notify ? knobs.read_notify : r;
+}
+
+int TestScheme::GetBlocksToMarkBad(int* counts, u32** lists, u8* page, int* pages) {
+  if (knobs.mark_result == 2) return 2;
+  for (int s = 0; s < 4; ++s) {
+    const std::vector<u32>& l = knobs.mark_lists[s];
+    counts[s] = (int)std::min<size_t>(l.size(), 8);
+    std::copy(l.begin(), l.begin() + counts[s], m_lists[s]);
+    lists[s] = m_lists[s];
+  }
+  for (const auto& pb : knobs.mark_page_bytes) page[pb.first] = pb.second;
+  *pages = knobs.mark_pages;
+  return knobs.mark_result;
+}
+
+void TestScheme::CleanUpGetBlocksToMarkBad(int* counts, u32** lists) {
+  for (int s = 0; s < 4; ++s) {
+    counts[s] = 0;
+    lists[s] = nullptr;
+  }
+}
+
+MarkEraseTest::MarkEraseTest() { TestScheme::knobs = SchemeKnobs(); }
+
+void MarkEraseTest::UseSmallDevice() {
+  PowerTest::UseSmallDevice();
+  static DEVSECTORS sects[64];
+  const u32 block_bytes = 8 * (2048 + 64);
+  for (u32 b = 0; b < 64; ++b) sects[b] = DEVSECTORS{b * block_bytes, (b + 1) * block_bytes - 1};
+  cfg.host.sectors = sects;
+  cfg.host.num_sectors = 64;
+}
+
+void MarkEraseTest::UseTestScheme() {
+  TestScheme::Register();
+  Set("Bad block handling type", kTestSchemeId);
+}
+
+void MarkEraseTest::StartPowered() {
+  StartJob();
+  for (const PendingFill& f : m_fills) Fill(f.dut, f.block, f.page, f.value);
+  m_fills.clear();
+  sim::OpResult r = PowerUp();
+  ASSERT_TRUE(r.ok()) << r.Describe();
+}
+
+void MarkEraseTest::Fill(int dut, u32 block, u32 page, u8 value) {
+  if (!m_prog) {
+    m_fills.push_back({dut, block, page, value});
+    return;
+  }
+  sim::NandDevice* d = prog().Device(dut);
+  const u32 ppb = d->Geometry().pages_per_block;
+  d->Poke(block * ppb + page, 0, std::vector<u8>(16, value));
+}
+
+sim::OpResult MarkEraseTest::Do(void (StdNand::*member)(), AlgorithmTypes::DEV_OP_E op) {
+  return Run(
+      [&] {
+        (eng->*member)();
+        return 0;
+      },
+      op);
+}
+
+sim::OpResult MarkEraseTest::Erase() {
+  return Run([&] { return static_cast<FlashAlg*>(eng)->Erase(); }, AlgorithmTypes::ERASE);
+}
+
+std::vector<std::string> MarkEraseTest::Written(int dut, u32 block) {
+  std::vector<std::string> v;
+  sim::NandDevice& d = Dev(dut);
+  const u32 ppb = d.Geometry().pages_per_block;
+  for (u32 p = 0; p < ppb; ++p) {
+    const u32 page = block * ppb + p;
+    if (!d.Programmed(page)) continue;
+    const std::vector<u8> data = d.ReadPage(page);
+    if (std::any_of(data.begin(), data.end(), [](u8 b) { return b != 0xFF; }))
+      v.push_back("DUT" + std::to_string(dut + 1) + " blk " + std::to_string(block) + " page " +
+                  std::to_string(p));
+  }
+  return v;
+}
+
+std::vector<int> MarkEraseTest::DebugAll(const std::string& text) {
+  std::vector<int> v;
+  for (int i = DebugIndex(text); i >= 0; i = DebugIndex(text, i + 1)) v.push_back(i);
+  return v;
+}
+
+}  // namespace enginetest
