@@ -264,6 +264,11 @@ class StdNand : public FlashAlg64 {
   void BBScanPageCheckStyle();
   int BBScanDefault(u8* info, bool& close);
 
+  // The walk of the fills: visit(blk, dieblocks) for every initial bad
+  // block, die by die (defined with the marking and filling).
+  template <class Visit>
+  void ForEachInitialBadBlock(Visit visit);
+
   BadBlockMgr* m_bb_mgr_p{};
   NANDHardwareAPI* m_nand_api_p{};
   u32 m_AleStyle{};

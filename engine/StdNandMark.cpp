@@ -35,6 +35,21 @@ constexpr const char* kNoFillBuffer = "No enough memory for fill buffer";
 
 }  // namespace
 
+template <class Visit>
+void StdNand::ForEachInitialBadBlock(Visit visit) {
+  const u32 dies = NumDies();
+  for (u32 d = 0; d < dies; ++d) {
+    SwitchToDie(d, nullptr);
+    const NandDieInfo& die = m_DieInfo_p[d];
+    for (u32 blk = die.first_blk; blk <= die.last_blk && blk < m_DevBlocks; ++blk) {
+      if (!m_PrimaryBadBlockInfo_p[blk]) continue;
+      u32 dieblocks[4];
+      BlockNumTranslate(blk, nullptr, dieblocks, nullptr);
+      visit(blk, dieblocks);
+    }
+  }
+}
+
 void StdNand::WriteNewBadBlocks() {
   dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
   if (ResetDevice() != 0) Raise(553, __LINE__, __FILE__, "Unknown error calling ResetDie");
@@ -100,31 +115,26 @@ void StdNand::FillBadBlock() {
   memset(zeros, 0x00, m_PageBytes);
   const u32 fill_pages = m_PagesPerBlk < 2 ? m_PagesPerBlk : 2;
 
-  const u32 dies = NumDies();
-  for (u32 d = 0; d < dies; ++d) {
-    SwitchToDie(d, nullptr);
-    const NandDieInfo& die = m_DieInfo_p[d];
-    for (u32 blk = die.first_blk; blk <= die.last_blk && blk < m_DevBlocks; ++blk) {
-      if (!m_PrimaryBadBlockInfo_p[blk]) continue;
-      u32 dieblocks[4];
-      BlockNumTranslate(blk, nullptr, dieblocks, nullptr);
-      if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-        // Goes to every enabled socket; the busy wait of the next address
-        // set-up lets it finish.
-        BlkAddSet(CMD_ERASE_SETUP, false, blk, dieblocks, 0, m_read_timeout, true);
-        stdnand::CmdCycle(*m_nand_api_p, CMD_ERASE_CONFIRM);
-        stdnand::SpinDelay(100);
-      }
-      for (int n = 0; n < 4; ++n) {
-        if (!IsBlockBad((u32)n, blk)) continue;
-        for (u32 page = 0; page < fill_pages; ++page) {
-          PageProgramDut(n, blk, dieblocks, page, zeros, m_PageWords);
-          m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
-          m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-        }
+  ForEachInitialBadBlock([&](u32 blk, u32 dieblocks[4]) {
+    if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+      // Goes to every enabled socket; the busy wait of the next address
+      // set-up lets it finish. Chip enable may still be high from the
+      // reset that ended the previous step: select the devices first.
+      m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+      m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+      BlkAddSet(CMD_ERASE_SETUP, false, blk, dieblocks, 0, m_read_timeout, true);
+      stdnand::CmdCycle(*m_nand_api_p, CMD_ERASE_CONFIRM);
+      stdnand::SpinDelay(100);
+    }
+    for (int n = 0; n < 4; ++n) {
+      if (!IsBlockBad((u32)n, blk)) continue;
+      for (u32 page = 0; page < fill_pages; ++page) {
+        PageProgramDut(n, blk, dieblocks, page, zeros, m_PageWords);
+        m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+        m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
       }
     }
-  }
+  });
 }
 
 void StdNand::MarkBadBlock() {
@@ -146,22 +156,14 @@ void StdNand::MarkBadBlock() {
     memset(image, 0xFF, m_PageBytes);
     for (u32 off : kMarkOffsets) image[off] = 0x00;
 
-    const u32 dies = NumDies();
-    for (u32 d = 0; d < dies; ++d) {
-      SwitchToDie(d, nullptr);
-      const NandDieInfo& die = m_DieInfo_p[d];
-      for (u32 blk = die.first_blk; blk <= die.last_blk && blk < m_DevBlocks; ++blk) {
-        if (!m_PrimaryBadBlockInfo_p[blk]) continue;
-        u32 dieblocks[4];
-        BlockNumTranslate(blk, nullptr, dieblocks, nullptr);
-        for (int n = 0; n < 4; ++n) {
-          if (!IsBlockBad((u32)n, blk)) continue;
-          for (u32 p = 0; p < m_PagesPerBlk; ++p)
-            PageProgramDut(n, blk, dieblocks, p, image, m_PageWords);
-          m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-        }
+    ForEachInitialBadBlock([&](u32 blk, u32 dieblocks[4]) {
+      for (int n = 0; n < 4; ++n) {
+        if (!IsBlockBad((u32)n, blk)) continue;
+        for (u32 p = 0; p < m_PagesPerBlk; ++p)
+          PageProgramDut(n, blk, dieblocks, p, image, m_PageWords);
+        m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
       }
-    }
+    });
   }
   ResetDevice();
   m_nand_api_p->PinSet(m_pinCE, PIN_LOW);

@@ -3,43 +3,31 @@
 #include <algorithm>
 
 #include "sim/Rtos.h"
+#include "tests/engine/TestScheme.h"
 
 namespace enginetest {
 
-SchemeKnobs TestScheme::knobs;
+MarkEraseKnobs MarkEraseScheme::knobs;
 
 namespace {
 
 BadBlockMgr* ConstructTestScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
-  return BadBlockMgr::ConstructScheme<TestScheme>(p);
+  return BadBlockMgr::ConstructScheme<MarkEraseScheme>(p);
 }
 
 bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
-  switch (q) {
-    case BadBlockMgr::BB_SUPPORT_QUERY_NAME:
-      *answer = const_cast<char*>("Erase test scheme");
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID:
-      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(kTestSchemeId));
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME:
-      *answer = const_cast<char*>("EraseFixture");
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_CONSTRUCTOR:
-      *reinterpret_cast<BadBlockMgr::BB_CONSTRUCT_FP*>(answer) = &ConstructTestScheme;
-      return true;
-  }
-  return false;
+  return AnswerSchemeQuery(q, answer, "Erase test scheme", kMarkEraseSchemeId, "EraseFixture",
+                           &ConstructTestScheme);
 }
 
 }  // namespace
 
-void TestScheme::Register() {
+void MarkEraseScheme::Register() {
   static const bool done = BadBlockMgr::AddBBScheme(&QueryTestScheme) > 0;
   (void)done;
 }
 
-void TestScheme::BlockNumTranslate(u32 logical, u32 phys[4]) {
+void MarkEraseScheme::BlockNumTranslate(u32 logical, u32 phys[4]) {
   if (knobs.phys_offset.empty()) {
     BBMgr_Skip::BlockNumTranslate(logical, phys);
     return;
@@ -47,26 +35,26 @@ void TestScheme::BlockNumTranslate(u32 logical, u32 phys[4]) {
   for (int s = 0; s < 4; ++s) phys[s] = (u32)((int)logical + knobs.phys_offset[s]);
 }
 
-u32 TestScheme::NumBlocksProgGet() {
+u32 MarkEraseScheme::NumBlocksProgGet() {
   return knobs.prog_blocks ? knobs.prog_blocks : BBMgr_Skip::NumBlocksProgGet();
 }
 
-int TestScheme::ReportBadBlock(u16 socket_mask, u32 blk) {
+int MarkEraseScheme::ReportBadBlock(u16 socket_mask, u32 blk) {
   knobs.reports.push_back({socket_mask, blk});
   return BBMgr_Skip::ReportBadBlock(socket_mask, blk);
 }
 
-void TestScheme::NewDevicesNotify() {
+void MarkEraseScheme::NewDevicesNotify() {
   ++knobs.new_devices;
   BBMgr_Skip::NewDevicesNotify();
 }
 
-int TestScheme::BadBlocksReadNotify() {
+int MarkEraseScheme::BadBlocksReadNotify() {
   const int r = BBMgr_Skip::BadBlocksReadNotify();
   return knobs.read_notify ? knobs.read_notify : r;
 }
 
-int TestScheme::GetBlocksToMarkBad(int* counts, u32** lists, u8* page, int* pages) {
+int MarkEraseScheme::GetBlocksToMarkBad(int* counts, u32** lists, u8* page, int* pages) {
   if (knobs.mark_result == 2) return 2;
   for (int s = 0; s < 4; ++s) {
     const std::vector<u32>& l = knobs.mark_lists[s];
@@ -79,14 +67,14 @@ int TestScheme::GetBlocksToMarkBad(int* counts, u32** lists, u8* page, int* page
   return knobs.mark_result;
 }
 
-void TestScheme::CleanUpGetBlocksToMarkBad(int* counts, u32** lists) {
+void MarkEraseScheme::CleanUpGetBlocksToMarkBad(int* counts, u32** lists) {
   for (int s = 0; s < 4; ++s) {
     counts[s] = 0;
     lists[s] = nullptr;
   }
 }
 
-MarkEraseTest::MarkEraseTest() { TestScheme::knobs = SchemeKnobs(); }
+MarkEraseTest::MarkEraseTest() { MarkEraseScheme::knobs = MarkEraseKnobs(); }
 
 void MarkEraseTest::UseSmallDevice() {
   PowerTest::UseSmallDevice();
@@ -97,9 +85,9 @@ void MarkEraseTest::UseSmallDevice() {
   cfg.host.num_sectors = 64;
 }
 
-void MarkEraseTest::UseTestScheme() {
-  TestScheme::Register();
-  Set("Bad block handling type", kTestSchemeId);
+void MarkEraseTest::UseMarkEraseScheme() {
+  MarkEraseScheme::Register();
+  Set("Bad block handling type", kMarkEraseSchemeId);
 }
 
 void MarkEraseTest::StartPowered() {

@@ -2,8 +2,8 @@
 // whose answers a test sets, data written straight into the devices before
 // a job, and read-back helpers that name the socket, block and page.
 //
-// The test scheme is a skip scheme registered under kTestSchemeId; every
-// answer it gives comes from TestScheme::knobs, which a test sets before
+// The test scheme is a skip scheme registered under kMarkEraseSchemeId; every
+// answer it gives comes from MarkEraseScheme::knobs, which a test sets before
 // Initialize (and may change between operations).
 #pragma once
 #include <string>
@@ -14,9 +14,9 @@
 
 namespace enginetest {
 
-constexpr u32 kTestSchemeId = 0x7E01;
+constexpr u32 kMarkEraseSchemeId = 0x7E01;
 
-struct SchemeKnobs {
+struct MarkEraseKnobs {
   int bbm_erase = 0;                 // NeedBBMStyleErase
   u32 prog_blocks = 0;               // NumBlocksProgGet; 0 = the skip scheme's
   std::vector<int> phys_offset;      // per socket: physical = logical + offset; empty = skip
@@ -31,10 +31,10 @@ struct SchemeKnobs {
   std::vector<std::pair<u16, u32>> reports;  // ReportBadBlock (mask, block)
 };
 
-class TestScheme : public BBMgr_Skip {
+class MarkEraseScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static SchemeKnobs knobs;
+  static MarkEraseKnobs knobs;
   // Adds the scheme to the registry once per process.
   static void Register();
 
@@ -59,7 +59,7 @@ class MarkEraseTest : public PowerTest {
   // to match.
   void UseSmallDevice();
   // Selects the test scheme for the job.
-  void UseTestScheme();
+  void UseMarkEraseScheme();
   // Start, Initialize and PowerUp, which must all pass.
   void StartPowered();
   // Bytes written into a page of a device ("user data"); before Start they

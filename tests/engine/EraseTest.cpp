@@ -235,10 +235,10 @@ TEST_F(EraseJob, EraseOnceResetsTheDeviceOnceAtTheEnd) {
 // the logical block.
 TEST_F(EraseJob, SchemeDrivenEraseErasesTheMappedBlocksAndReportsLogicalNumbers) {
   UseSmallDevice();
-  UseTestScheme();
-  TestScheme::knobs.bbm_erase = 1;
-  TestScheme::knobs.prog_blocks = 8;
-  TestScheme::knobs.phys_offset = {0, 1, 2, 3};
+  UseMarkEraseScheme();
+  MarkEraseScheme::knobs.bbm_erase = 1;
+  MarkEraseScheme::knobs.prog_blocks = 8;
+  MarkEraseScheme::knobs.phys_offset = {0, 1, 2, 3};
   for (int d = 0; d < 4; ++d)
     for (u32 b = 0; b < 13; ++b) Fill(d, b, 1);
   cfg.sockets[1].faults.push_back(std::make_shared<sim::EraseFail>(4));
@@ -274,10 +274,10 @@ TEST_F(EraseJob, SchemeDrivenEraseOnTwoDiesEndsWithEverySocketBack) {
   static NandDieInfo dies[2] = {{0x00F1, PIN_CE, 0, 31, {}}, {0x00F2, PIN_CE_ALT, 32, 63, {}}};
   rec.dies = dies;
   rec.parms.mode_flags |= (1u << MODEF_DIES_M1_SHIFT) | SUBTRACT_STARTBLK;
-  UseTestScheme();
-  TestScheme::knobs.bbm_erase = 1;
-  TestScheme::knobs.prog_blocks = 4;
-  TestScheme::knobs.phys_offset = {0, 0, 32, 32};
+  UseMarkEraseScheme();
+  MarkEraseScheme::knobs.bbm_erase = 1;
+  MarkEraseScheme::knobs.prog_blocks = 4;
+  MarkEraseScheme::knobs.phys_offset = {0, 0, 32, 32};
   for (int d = 0; d < 4; ++d)
     for (u32 b : {0u, 3u, 4u, 32u, 35u, 36u}) Fill(d, b, 0);
   StartPowered();

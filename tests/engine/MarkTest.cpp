@@ -40,8 +40,8 @@ class MarkJob : public MarkEraseTest {
   // The scheme names block 17 for sockets 0 and 2; its mark page has 0x00 at
   // spare byte 0 and 0xA5 at byte 7.
   void SchemeMarks17(int pages) {
-    UseTestScheme();
-    SchemeKnobs& k = TestScheme::knobs;
+    UseMarkEraseScheme();
+    MarkEraseKnobs& k = MarkEraseScheme::knobs;
     k.mark_result = 0;
     k.mark_lists[0] = {17};
     k.mark_lists[2] = {17};
@@ -104,8 +104,8 @@ class WriteNewBadBlocksCase : public MarkJob, public ::testing::WithParamInterfa
 TEST_P(WriteNewBadBlocksCase, WritesOnlyInsideTheDevice) {
   const WriteCase& c = GetParam();
   SchemeMarks17(c.pages);
-  TestScheme::knobs.mark_lists[0] = c.list;
-  TestScheme::knobs.mark_lists[2].clear();
+  MarkEraseScheme::knobs.mark_lists[0] = c.list;
+  MarkEraseScheme::knobs.mark_lists[2].clear();
   cfg.host.disabled_sockets = c.disabled;
   StartPowered();
   sim::ClearDebugLines();
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MarkJob, ListedBlockOutsideTheDeviceIsTraced) {
   SchemeMarks17(2);
-  TestScheme::knobs.mark_lists[0] = {5000, 17};
+  MarkEraseScheme::knobs.mark_lists[0] = {5000, 17};
   StartPowered();
   sim::OpResult r = Write();
   ASSERT_TRUE(r.ok()) << r.Describe();
@@ -168,6 +168,20 @@ TEST_F(MarkJob, FillBadBlockZeroesPagesZeroAndOneWhereTheBlockIsBad) {
     EXPECT_EQ(Dev(d).Store().ProgrammedPages(), d == 2 ? 4u : 0u) << "DUT" << d + 1;
   }
   EXPECT_EQ(Active(), 0xF);
+}
+
+// A scheme that wants the block erased first: the erase goes to every
+// enabled socket, then the zeros to the sockets where the block is bad.
+TEST_F(MarkJob, FillBadBlockErasesFirstOnEverySocketWhenTheSchemeAsks) {
+  UseMarkEraseScheme();
+  MarkEraseScheme::knobs.erase_before_fill = 1;
+  for (int d = 0; d < 4; ++d) Fill(d, 5, 3);
+  StartPowered();
+  sim::OpResult r = Do(&StdNand::FillBadBlock, AlgorithmTypes::PROGRAM);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  for (int d : {0, 1, 3}) EXPECT_TRUE(Written(d, 5).empty()) << "DUT" << d + 1;
+  EXPECT_EQ(Written(2, 5), (Strings{"DUT3 blk 5 page 0", "DUT3 blk 5 page 1"}));
+  EXPECT_EQ(PageOf(2, 5, 1), std::vector<u8>(2048 + 64, 0x00));
 }
 
 TEST_F(MarkJob, FillBadBlockWithoutItsBufferRaisesAndWritesNothing) {
@@ -232,15 +246,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MarkJob, SetBadBlockMarksRescansReportsAndErases) {
   UseSmallDevice();
-  UseTestScheme();
+  UseMarkEraseScheme();
   Fill(0, 3, 1);
   StartPowered();
-  TestScheme::knobs.new_devices = 0;
-  TestScheme::knobs.reports.clear();
+  MarkEraseScheme::knobs.new_devices = 0;
+  MarkEraseScheme::knobs.reports.clear();
   sim::OpResult r = Do(&StdNand::SetBadBlockMarks, AlgorithmTypes::ERASE);
   ASSERT_TRUE(r.ok()) << r.Describe();
-  EXPECT_EQ(TestScheme::knobs.new_devices, 1);
-  EXPECT_EQ(TestScheme::knobs.reports,
+  EXPECT_EQ(MarkEraseScheme::knobs.new_devices, 1);
+  EXPECT_EQ(MarkEraseScheme::knobs.reports,
             (std::vector<std::pair<u16, u32>>{{0x04, 5}, {0x04, 17}}));
   EXPECT_TRUE(Written(0, 3).empty());
   EXPECT_EQ(Written(2, 5), (Strings{"DUT3 blk 5 page 0"}));
@@ -248,10 +262,10 @@ TEST_F(MarkJob, SetBadBlockMarksRescansReportsAndErases) {
 
 TEST_F(MarkJob, SetBadBlockMarksStopsWhenTheSchemeRefusesTheDevices) {
   UseSmallDevice();
-  UseTestScheme();
+  UseMarkEraseScheme();
   Fill(0, 3, 1);
   StartPowered();
-  TestScheme::knobs.read_notify = 1;
+  MarkEraseScheme::knobs.read_notify = 1;
   sim::OpResult r = Do(&StdNand::SetBadBlockMarks, AlgorithmTypes::ERASE);
   EXPECT_EQ(ErrorOf(r), "553 unexpected number or position of bad blocks see eventlog");
   EXPECT_FALSE(Written(0, 3).empty());

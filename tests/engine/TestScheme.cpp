@@ -6,23 +6,29 @@ namespace enginetest {
 
 TestSchemeAnswers TestScheme::answers;
 
-namespace {
-bool Query(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
+bool AnswerSchemeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer, const char* name,
+                       u32 id, const char* file, BadBlockMgr::BB_CONSTRUCT_FP ctor) {
   switch (q) {
     case BadBlockMgr::BB_SUPPORT_QUERY_NAME:
-      *answer = const_cast<char*>("Engine test scheme");
+      *answer = const_cast<char*>(name);
       return true;
     case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID:
-      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(kTestSchemeId));
+      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       return true;
     case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME:
-      *answer = const_cast<char*>("TestScheme.cpp");
+      *answer = const_cast<char*>(file);
       return true;
     case BadBlockMgr::BB_SUPPORT_QUERY_CONSTRUCTOR:
-      *reinterpret_cast<BadBlockMgr::BB_CONSTRUCT_FP*>(answer) = &TestScheme::Construct;
+      *reinterpret_cast<BadBlockMgr::BB_CONSTRUCT_FP*>(answer) = ctor;
       return true;
   }
   return false;
+}
+
+namespace {
+bool Query(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
+  return AnswerSchemeQuery(q, answer, "Engine test scheme", kTestSchemeId, "TestScheme.cpp",
+                           &TestScheme::Construct);
 }
 }  // namespace
 
