@@ -110,14 +110,33 @@ class NANDHardwareAPI {
   void RestoreHWDefaults();
   void ExceptionThrow(unsigned code, unsigned short line, const char* file, const char* text);
 
-  // Sequencer and mass-storage basics.
+  // Sequencer: page program and compare out of block RAM on speed-up FPGAs.
+  void SM_InitNandParameters(NAND_API_PARMS* p);
+  void SetFPGADefaults();
   void SM_Clear();
+  // Address set 1 (second false) or 2: one word per address cycle, byte lane
+  // d (bits 8d+7..8d) for DUT d+1.
+  void SM_SetNandAddr(const u32 addr[5], bool second);
+  void SM_SetInterleavedVerify(bool on);
+  void SM_SetSwitchMask(int bram_mux, int data_input);
   void SM_ResetSwitchMask();
+  // bytes of src into BRAM buffer 1 or 2, packed big-endian into 32-bit
+  // words; the rest of the last word is 0xFF.
+  void CopyData2BRAM(const u8* src, bool second, u32 bytes);
+  void SM_DataWriteBuff8(u32 count, bool second);
+  int SM_DataCompareBuff8(u32 count, bool second, bool compare_mode);
+  // 0 when the page went through on every DUT, else the failing DUTs (low
+  // nibble: failed, high nibble: timed out; 0xFF: the sequencer hung).
+  u8 SM_ProgData_GetResult();
+  u8 SM_VerData_GetResult();
   void SB_DataInputSel(int s);
   void SB_SetBRAM_Mux(int m);
 
  private:
   friend struct NANDHardwareAPIPeek;  // white-box access for the tests
+
+  void SM_Start(u32 count, bool second, u32 op);
+  u8 SM_TimeoutResult(const char* who, u32 ctrl);
 
   template <int Bits>
   u8 CompareTolerant(const u8* buf, u32 count, int allowed, u32 out[4]);
