@@ -71,32 +71,38 @@ class BchRemainder {
   int Degree() const { return m_t->degree; }
 
   // One message byte, bit 7 first.
-  void Byte(u32 b) {
-    u32 h = (u32)(m_w[0] >> 56) ^ (b & 0xFFu);
-    for (int j = 0; j + 1 < W; ++j) m_w[j] = m_w[j] << 8 | m_w[j + 1] >> 56;
-    m_w[W - 1] <<= 8;
-    const u64* row = m_t->t[0][h];
-    for (int j = 0; j < W; ++j) m_w[j] ^= row[j];
-  }
+  void Byte(u32 b) { StepByte(m_w, m_t->t[0], b); }
 
-  // n bytes get(0), get(1), ..., each bit 7 first.
+  // n bytes get(0), get(1), ..., each bit 7 first. The register is worked in
+  // a local copy, which the compiler keeps in registers (the tables are of
+  // the same type, so it could not otherwise assume they do not overlap).
   template <class Get>
   void Stream(size_t n, Get get) {
+    u64 w[W];
+    #pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) w[j] = m_w[j];
+    const u64(*t)[256][W] = m_t->t;
     size_t i = 0;
     if constexpr (S == 8) {
       for (; i + 8 <= n; i += 8) {
         u64 v = 0;
+        #pragma GCC unroll 8
         for (size_t k = 0; k < 8; ++k) v = v << 8 | (u64)(get(i + k) & 0xFFu);
-        v ^= m_w[0];
-        for (int j = 0; j + 1 < W; ++j) m_w[j] = m_w[j + 1];
-        m_w[W - 1] = 0;
+        v ^= w[0];
+        #pragma GCC unroll 8
+        for (int j = 0; j + 1 < W; ++j) w[j] = w[j + 1];
+        w[W - 1] = 0;
+        #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
-          const u64* row = m_t->t[k][(v >> (8 * k)) & 0xFF];
-          for (int j = 0; j < W; ++j) m_w[j] ^= row[j];
+          const u64* row = t[k][(v >> (8 * k)) & 0xFF];
+          #pragma GCC unroll 8
+          for (int j = 0; j < W; ++j) w[j] ^= row[j];
         }
       }
     }
-    for (; i < n; ++i) Byte(get(i));
+    for (; i < n; ++i) StepByte(w, t[0], get(i));
+    #pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) m_w[j] = w[j];
   }
 
   // The message bytes as stored (MSB-first stream).
@@ -113,9 +119,11 @@ class BchRemainder {
     const u64* g = m_t->t[0][1];
     for (int b = n - 1; b >= 0; --b) {
       u64 fb = (m_w[0] >> 63) ^ (u64)((v >> b) & 1u);
+      #pragma GCC unroll 8
       for (int j = 0; j + 1 < W; ++j) m_w[j] = m_w[j] << 1 | m_w[j + 1] >> 63;
       m_w[W - 1] <<= 1;
       if (fb)
+        #pragma GCC unroll 8
         for (int j = 0; j < W; ++j) m_w[j] ^= g[j];
     }
   }
@@ -142,6 +150,16 @@ class BchRemainder {
   u32 BeByte(int j, int nb, int s) const { return RBits8(8 * (nb - 1 - j) - s); }
 
  private:
+  static void StepByte(u64 (&w)[W], const u64 (*t0)[W], u32 b) {
+    u32 h = (u32)(w[0] >> 56) ^ (b & 0xFFu);
+    #pragma GCC unroll 8
+    for (int j = 0; j + 1 < W; ++j) w[j] = w[j] << 8 | w[j + 1] >> 56;
+    w[W - 1] <<= 8;
+    const u64* row = t0[h];
+    #pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) w[j] ^= row[j];
+  }
+
   // Word q counted from the least significant end of the register.
   u64 Word(int q) const { return (q >= 0 && q < W) ? m_w[W - 1 - q] : 0; }
 

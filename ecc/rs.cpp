@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ecc/bits.h"
+
 namespace ecc {
 
 constexpr ImxNfcRs kImxNfcRs{};
@@ -16,11 +18,7 @@ static_assert(kImxNfcRs.g[0] == 197 && kImxNfcRs.g[7] == 510 && kImxNfcRs.g[8] =
 static_assert(kRbalge14Rs.g[0] == 836 && kRbalge14Rs.g[7] == 510 && kRbalge14Rs.g[8] == 1);
 static_assert(kPantechH9Rs.g[0] == 288 && kPantechH9Rs.g[5] == 63 && kPantechH9Rs.g[6] == 1);
 
-u32 Rev10Top8(u8 b) {  // bit j of b into bit 9 - j of the symbol
-  u32 s = 0;
-  for (int j = 0; j < 8; ++j) s |= (u32)((b >> j) & 1) << (9 - j);
-  return s;
-}
+u32 Rev10Top8(u8 b) { return (u32)kBitRevTable[b] << 2; }  // bit j of b into bit 9 - j
 }  // namespace
 
 // ---- i.MX NFC code ---------------------------------------------------------
@@ -39,7 +37,7 @@ void ImxNfcRsRegisters(const u8* unit, u32 regs[8]) {
     }
   }
   reg.Symbol(acc & 0x7u);  // bits 5..7 of byte 518
-  for (int i = 0; i < 8; ++i) regs[i] = reg.r[i];
+  for (int i = 0; i < 8; ++i) regs[i] = reg.R(i);
 }
 
 void ImxNfcRsPack(const u32* regs, u8* code9) {
@@ -69,7 +67,7 @@ void Rbalge14Code(const u8* data, u8* spare) {
   for (int i = 0; i < 512; ++i) reg.Symbol(data[i ^ 1]);
   for (int i = 0; i < 6; ++i) reg.Symbol(spare[i ^ 1]);
   u16 sym[8];
-  for (int i = 0; i < 8; ++i) sym[i] = (u16)reg.r[7 - i];
+  for (int i = 0; i < 8; ++i) sym[i] = (u16)reg.R(7 - i);
   u16 words[5];
   Rbalge14Sym2WordParity(sym, words, 5);
   for (int k = 0; k < 5; ++k) {
@@ -90,7 +88,7 @@ u16 Rbalge14GfAdd(u16 a, u16 b) { return (u16)(a ^ b); }
 void Rbalge14RsEnc(u16* sym) {
   RsRegister<Rbalge14Rs> reg(kRbalge14Rs);
   for (int i = 0; i < 518; ++i) reg.Symbol(sym[i] & 0x3FFu);
-  for (int i = 0; i < 8; ++i) sym[518 + i] = (u16)reg.r[7 - i];
+  for (int i = 0; i < 8; ++i) sym[518 + i] = (u16)reg.R(7 - i);
 }
 
 void Rbalge14Sym2WordParity(const u16* sym, u16* words, short count) {
@@ -137,7 +135,7 @@ void PantechH9Code(const u8* in, u8* out) {
   RsRegister<PantechH9Rs> reg(kPantechH9Rs);
   for (int i = 0; i < 520; ++i) reg.Symbol(Rev10Top8(out[i]));
   int par[6], bytes[8];
-  for (int i = 0; i < 6; ++i) par[i] = (int)reg.r[5 - i];
+  for (int i = 0; i < 6; ++i) par[i] = (int)reg.R(5 - i);
   PantechH9Pack(par, bytes);
   for (int j = 0; j < 8; ++j) out[520 + j] = (u8)bytes[j];
 }

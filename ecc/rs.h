@@ -4,7 +4,7 @@
 // One systematic encoder serves every code: the parity is P(x) = M(x) x^d mod
 // g(x), g(x) = (x + alpha^fcr)(x + alpha^(fcr+1)) ... (x + alpha^(fcr+d-1)),
 // the message symbols given from the highest degree down. The register steps
-// one symbol per look-up of a compile-time table of the products f g_i.
+// one symbol per look-up of a compile-time table of the products f g(x).
 #pragma once
 #include "ecc/gf.h"
 #include "platform/types.h"
@@ -13,10 +13,14 @@ namespace ecc {
 
 template <int M, u32 POLY, int FCR, int D>
 struct RsCode {
+  static_assert(M * D <= 128, "the packed register holds 128 bits");
+  static constexpr int kM = M;
   static constexpr int kSymbols = 1 << M;
   static constexpr int kParity = D;
-  u16 g[D + 1] = {};           // g[i] = coefficient of x^i, g[D] = 1
-  u16 row[kSymbols][D] = {};   // row[f][i] = f g[i]
+  u16 g[D + 1] = {};  // g[i] = coefficient of x^i, g[D] = 1
+  // The products f g(x) - f x^D packed as numbers, f g_i at bit M i.
+  u64 lo[kSymbols] = {};
+  u64 hi[kSymbols] = {};
 
   constexpr RsCode() {
     g[0] = 1;
@@ -27,25 +31,56 @@ struct RsCode {
       g[0] = (u16)GfMul(g[0], root, M, POLY);
     }
     for (int f = 0; f < kSymbols; ++f)
-      for (int i = 0; i < D; ++i) row[f][i] = (u16)GfMul((u32)f, g[i], M, POLY);
+      for (int i = 0; i < D; ++i) {
+        u64 p = GfMul((u32)f, g[i], M, POLY);
+        int at = M * i;
+        if (at < 64) lo[f] |= p << at;
+        if (at + M > 64) hi[f] |= at >= 64 ? p << (at - 64) : p >> (64 - at);
+      }
   }
 };
 
-// The parity register: r[i] = coefficient of x^i of P(x).
+// The parity register: P(x) = r_(D-1) x^(D-1) + ... + r_0 held as the
+// number r_0 + r_1 2^M + ... in two words, one table look-up per symbol.
 template <class Code>
 class RsRegister {
+  static constexpr int M = Code::kM;
+  static constexpr int kBits = M * Code::kParity;
+  static constexpr int kTop = kBits - M;  // bit of r_(D-1)
+
  public:
   explicit RsRegister(const Code& c) : m_c(&c) {}
+
   void Symbol(u32 s) {
-    constexpr int D = Code::kParity;
-    const u16* p = m_c->row[(s ^ r[D - 1]) & (Code::kSymbols - 1)];
-    for (int i = D - 1; i > 0; --i) r[i] = r[i - 1] ^ p[i];
-    r[0] = p[0];
+    u32 f;
+    if constexpr (kTop >= 64)
+      f = (u32)(m_hi >> (kTop - 64));
+    else if constexpr (kBits <= 64)
+      f = (u32)(m_lo >> kTop);
+    else
+      f = (u32)(m_lo >> kTop | m_hi << (64 - kTop));
+    f = (f ^ s) & (Code::kSymbols - 1);
+    if constexpr (kBits <= 64) {
+      m_lo = (m_lo << M) & (~(u64)0 >> (64 - kBits));
+    } else {
+      m_hi = (m_hi << M | m_lo >> (64 - M)) & (~(u64)0 >> (128 - kBits));
+      m_lo <<= M;
+    }
+    m_lo ^= m_c->lo[f];
+    m_hi ^= m_c->hi[f];
   }
-  u32 r[Code::kParity] = {};
+
+  // Coefficient r_i.
+  u32 R(int i) const {
+    const int at = M * i;
+    u64 v = at < 64 ? m_lo >> at : 0;
+    if (at + M > 64) v |= at >= 64 ? m_hi >> (at - 64) : m_hi << (64 - at);
+    return (u32)v & (Code::kSymbols - 1);
+  }
 
  private:
   const Code* m_c;
+  u64 m_lo = 0, m_hi = 0;
 };
 
 using ImxNfcRs = RsCode<9, 0x211, 1, 8>;      // i.MX NFC: GF(2^9), x^9 + x^4 + 1
