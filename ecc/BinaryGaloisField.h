@@ -11,7 +11,6 @@ class BinaryGaloisField {
  public:
   explicit BinaryGaloisField(int m);
   BinaryGaloisField(const BinaryGaloisField& other);
-  BinaryGaloisField& operator=(const BinaryGaloisField&) = delete;
 
   // Carry-less product of the low 16 bits of a with b (32 bits kept),
   // reduced by the field polynomial when its degree reaches the polynomial's.

@@ -81,7 +81,11 @@ void free_bch_encoder(codeparams*) {}
 void free_gf_tables() {}
 
 int bch_compute_checks(codeparams* cp, unsigned char* data, unsigned char* checks) {
+  if (cp == nullptr) return -1;
   const int pb = cp->parity_bytes;
+  // Rows of the compiled-in table are 13 bytes: a record asking for longer
+  // rows of it would read past the table.
+  if (cp->lut == nullptr || (cp->lut == &ecc::_encode_LUT_data[0][0] && pb > 13)) return -1;
   const int nbytes = cp->data_bits / 8;
   if (cp->lut == &ecc::_encode_LUT_data[0][0] && pb == 13 && cp->parity_bits == 104 &&
       nbytes == 512) {

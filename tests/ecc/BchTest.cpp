@@ -316,6 +316,11 @@ TEST(Bch8Bit, ChecksOfTheLastStreamBitAreTheGenerator) {
   data[511] = 0x01;
   ASSERT_EQ(bch_compute_checks(&cp, data.data(), checks.data()), 0);
   EXPECT_EQ(0, std::memcmp(checks.data(), ecc::_bgenpoly_data, 13));
+  // A record that asks for longer rows of the compiled-in table is refused.
+  cp.parity_bytes = 14;
+  Bytes wide(14, 0x77);
+  EXPECT_EQ(bch_compute_checks(&cp, data.data(), wide.data()), -1);
+  EXPECT_EQ(wide, Bytes(14, 0x77));
 }
 
 TEST(Bch8Bit, Mx51ErasedUnitAndUnchangedInputs) {
