@@ -1,6 +1,11 @@
-#include <cstdio>
+// nandprog: one job of the NAND module on the simulated gang programmer.
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("nandprog: whole jobs on the simulated programmer are not available yet");
-  return 0;
+#include "tools/nandprog/Report.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  return nandprog::Main(args, std::cout, std::cerr);
 }

@@ -1,0 +1,110 @@
+// One nandprog job: the bench configured from the options, the job runner,
+// the devices kept between runs, and the facts of the summary.
+//
+//   Job job(options);
+//   int status = job.Run(err);   // the exit status (see ExitStatus)
+//   job.Summary(), job.GetBench() // what happened, and the bench to inspect
+//
+// The job command, the scenario suite and the benchmarks all run jobs
+// through this class.
+#pragma once
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/bench/Bench.h"
+#include "tools/nandprog/JobOptions.h"
+
+namespace nandprog {
+
+enum ExitStatus { EXIT_PASS = 0, EXIT_SOCKET_FAILED = 1, EXIT_USAGE = 2, EXIT_MODULE_ERROR = 3, EXIT_SIMULATOR = 4 };
+
+struct SocketFailure {
+  u32 op;  // AlgorithmTypes::DEV_OP_E
+  u32 address;
+  u16 value;
+};
+
+struct SocketSummary {
+  int socket = 0;  // host socket 1..4
+  bool active = false;
+  bool pass = false;
+  std::vector<SocketFailure> failures;  // as SocketsFail received them
+  std::vector<u32> bad_blocks;          // as the module reported them
+  std::vector<u32> factory_bad;         // the device's factory bad blocks
+};
+
+struct StepSummary {
+  std::string name;
+  std::vector<int> codes;  // one per window for the paged operations
+  bool ok = false;
+};
+
+struct DeviceTotals {
+  sim::NandCounters counters;
+  u64 estimate_ns = 0;  // every device's estimate, summed
+  u64 minimum_ns = 0;   // the same operations done once each
+};
+
+struct JobSummary {
+  bool started = false;   // the module was loaded
+  std::string failure;    // set-up, handshake or destroy failure
+  std::vector<StepSummary> steps;
+  u32 paging_mode = 1;
+  bool error_raised = false;
+  HostError error{0, 0, "", "", false};
+  SocketSummary sockets[4];  // index K - 1
+  std::vector<std::string> event_log;
+  std::vector<std::string> unread_settings;  // user settings the module never read
+  std::vector<sim::LeakRecord> leaks;
+  std::vector<std::string> violations;
+  DeviceTotals devices;
+  sim::DeviceTiming timing;
+  int exit_status = EXIT_PASS;
+};
+
+class Job {
+ public:
+  explicit Job(JobOptions options);
+  ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  // Checks the input files, runs the job, saves the devices and the read-back
+  // image; returns the exit status. Messages for the user go to err.
+  // Throws UsageError for bad input, before anything runs.
+  int Run(std::ostream& err);
+
+  const JobOptions& Options() const { return m_opt; }
+  const JobSummary& Summary() const { return m_sum; }
+  // The bench of the job (null before Run); its programmer stays for
+  // inspection after the job.
+  sim::Bench* GetBench() { return m_bench.get(); }
+
+  // The path of host socket K's device file under --devices.
+  std::string DeviceFile(int socket) const;
+
+ private:
+  sim::BenchConfig Configure();
+  void LoadDevices();
+  void SaveDevices(std::ostream& err);
+  void Collect(const sim::JobReport& rep);
+  void ProgressTick(u32 call);
+
+  JobOptions m_opt;
+  std::unique_ptr<sim::Bench> m_bench;
+  JobSummary m_sum;
+  std::vector<u8> m_image;
+  bool m_loaded[4] = {false, false, false, false};  // index K - 1
+  bool m_progress = false;
+  u32 m_progress_op = ~0u;
+  u32 m_progress_calls = 0;
+};
+
+// Factory bad blocks of a kept device, one block a line, beside its file.
+std::string BadListFile(const std::string& device_file);
+
+const char* OpName(u32 dev_op);
+
+}  // namespace nandprog

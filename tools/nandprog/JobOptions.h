@@ -1,0 +1,85 @@
+// The options of one nandprog job, and their parsing.
+//
+// Socket numbers here are the host's (1..4, as "SktK" prints them); the job
+// set-up converts them to the bench's internal index 4 - K.
+#pragma once
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+#include "sim/bench/Bench.h"
+
+namespace nandprog {
+
+// Bad input: the job does not start; exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Factory bad blocks of one socket: a list, or N random ones from a seed.
+struct BadSpec {
+  int socket = 0;  // host socket 1..4
+  std::vector<u32> blocks;
+  bool random = false;
+  u32 count = 0;
+  u64 seed = 0;
+};
+
+struct FaultSpec {
+  enum Kind { PROGRAM_FAIL, ERASE_FAIL, BITFLIP, STUCK_BUSY, WRONG_ID } kind;
+  int socket = 0;  // host socket 1..4
+  u32 block = 0, page = 0, byte = 0, bit = 0;
+};
+
+struct JobOptions {
+  enum Action { RUN, HELP, VERSION, LIST_SCHEMES };
+  Action action = RUN;
+  bool no_arguments = true;  // the default job: random factory bad blocks
+
+  std::vector<sim::JobOp> ops;  // empty: erase program verify
+  std::string image_path;       // empty: the demo image
+  u32 scheme = 1;
+  // User settings as given (--set, --settings), in order; numbers are also
+  // offered as text, as the host's settings table does.
+  std::map<std::string, std::string> settings;
+  u8 sockets = 0xF;  // bit K-1 = host socket K
+  std::vector<BadSpec> bad;
+  std::vector<FaultSpec> faults;
+  std::string fpga = "standard";
+  u16 fpga_version = 0x0009;
+  u8 fpga_revision = 0;
+  std::string devices_dir;
+  std::string read_out;
+  std::string log_path;
+  std::string trace_path;
+  std::string json_path;
+  int progress = -1;  // -1: when standard error is a terminal
+};
+
+// The default job's factory bad blocks: this many random ones on each socket,
+// from this seed.
+constexpr u32 kDefaultRandomBad = 3;
+constexpr u64 kDefaultSeed = 20240607;
+
+// This build's device: blocks, pages per block, bytes a page.
+constexpr u32 kBlocks = 1024;
+constexpr u32 kPagesPerBlock = 64;
+constexpr u32 kPageBytes = 2112;
+// Blocks of the demo image: what Skip can hold (1024 less the 20 bad it allows).
+constexpr u32 kDemoImageBlocks = 1004;
+
+// Parses the command line (argv[0] is skipped). Throws UsageError.
+JobOptions ParseArgs(const std::vector<std::string>& args);
+// A number in decimal or 0x hexadecimal; false when s is not one.
+bool ParseNumber(const std::string& s, u64* out);
+// One settings file: NAME=VALUE lines, '#' comments, blank lines.
+void ReadSettingsFile(const std::string& path, std::map<std::string, std::string>& out);
+// The blocks a random bad-block spec stands for (sorted, block 0 excluded).
+std::vector<u32> RandomBadBlocks(const BadSpec& b);
+
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace nandprog
