@@ -1,0 +1,265 @@
+// The built nandprog command itself: exit statuses, refused input, the JSON
+// summary, and devices kept between runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tools/nandprog/JobOptions.h"
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& s) {
+  std::string o = "'";
+  for (char c : s) o += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return o + "'";
+}
+
+// A scratch directory of the test's own.
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/nandprog_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf " + Quote(dir)).c_str()); }
+
+  Output Run(const std::vector<std::string>& args) {
+    std::string cmd = std::string(NANDPROG_EMULATOR) + " " + Quote(NANDPROG_BIN) + " --no-progress";
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(dir + "/out") + " 2>" + Quote(dir + "/err");
+    Output o;
+    int rc = std::system(cmd.c_str());
+    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    o.out = Slurp(dir + "/out");
+    o.err = Slurp(dir + "/err");
+    return o;
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream f(dir + "/" + name, std::ios::binary);
+    f << bytes;
+  }
+
+  std::string dir;
+};
+
+// A small JSON reader: enough to prove the summary parses and to pick facts.
+struct Json {
+  const std::string& s;
+  size_t i = 0;
+  bool ok = true;
+  void Ws() {
+    while (i < s.size() && std::isspace((unsigned char)s[i])) ++i;
+  }
+  bool Eat(char c) {
+    Ws();
+    if (i < s.size() && s[i] == c) return ++i, true;
+    return false;
+  }
+  void Value() {
+    Ws();
+    if (i >= s.size()) return void(ok = false);
+    char c = s[i];
+    if (c == '{') {
+      ++i;
+      if (Eat('}')) return;
+      do {
+        Ws();
+        String();
+        if (!Eat(':')) return void(ok = false);
+        Value();
+      } while (ok && Eat(','));
+      if (!Eat('}')) ok = false;
+    } else if (c == '[') {
+      ++i;
+      if (Eat(']')) return;
+      do Value();
+      while (ok && Eat(','));
+      if (!Eat(']')) ok = false;
+    } else if (c == '"') {
+      String();
+    } else if (s.compare(i, 4, "true") == 0 || s.compare(i, 4, "null") == 0) {
+      i += 4;
+    } else if (s.compare(i, 5, "false") == 0) {
+      i += 5;
+    } else if (c == '-' || std::isdigit((unsigned char)c)) {
+      while (i < s.size() && (std::isdigit((unsigned char)s[i]) || s[i] == '-' || s[i] == '.')) ++i;
+    } else {
+      ok = false;
+    }
+  }
+  void String() {
+    if (i >= s.size() || s[i] != '"') return void(ok = false);
+    for (++i; i < s.size() && s[i] != '"'; ++i)
+      if (s[i] == '\\') ++i;
+    if (i >= s.size()) return void(ok = false);
+    ++i;
+  }
+  bool Parses() {
+    Value();
+    Ws();
+    return ok && i == s.size();
+  }
+};
+
+TEST_F(Cli, ExitStatusesOfPassFailAndModuleError) {
+  Output pass = Run({"idcheck"});
+  EXPECT_EQ(pass.status, 0) << pass.err;
+  EXPECT_NE(pass.out.find("Skt1  PASS"), std::string::npos) << pass.out;
+  EXPECT_NE(pass.out.find("device time on real parts"), std::string::npos);
+
+  Output fail = Run({"--fault", "wrong-id:2", "idcheck"});
+  EXPECT_EQ(fail.status, 1) << fail.err;
+  EXPECT_NE(fail.out.find("Skt2  FAIL  ID_CHECK"), std::string::npos) << fail.out;
+
+  Output err = Run({"--set", "Bad block handling type=0x12C"});
+  EXPECT_EQ(err.status, 3);
+  EXPECT_NE(err.err.find("553"), std::string::npos) << err.err;
+  EXPECT_NE(err.err.find("Unsupported Bad block handling type ID=0x12C"), std::string::npos) << err.err;
+}
+
+struct BadInput {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;  // part of the message on standard error
+};
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
+
+class CliBadInput : public Cli, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(CliBadInput, RefusedWithExit2AndDeviceFilesUntouched) {
+  // A kept device that must survive the refused run unchanged.
+  mkdir((dir + "/dev").c_str(), 0755);
+  std::string keep(2112 * 3, '\x5A');
+  Write("dev/socket4.bin", keep);
+  Write("short.img", std::string(2112 + 5, '\0'));
+  Write("bad.settings", "# comment\nVerify After Programming=1\nno equals sign here\n");
+  std::vector<std::string> args;
+  for (std::string a : GetParam().args) {
+    if (a.compare(0, 5, "@DIR/") == 0) a = dir + "/" + a.substr(5);
+    args.push_back(a);
+  }
+  Output o = Run(args);
+  EXPECT_EQ(o.status, 2) << o.out << o.err;
+  EXPECT_NE(o.err.find(GetParam().message), std::string::npos) << o.err;
+  EXPECT_EQ(o.out.find("Job summary"), std::string::npos) << "the job ran";
+  EXPECT_EQ(Slurp(dir + "/dev/socket4.bin"), keep);
+}
+
+const BadInput kBadInputs[] = {
+    {"UnknownOption", {"--devices", "@DIR/dev", "--frobnicate"}, "unknown option --frobnicate"},
+    {"UnknownOperation", {"--devices", "@DIR/dev", "erase", "zap"}, "unknown operation 'zap'"},
+    {"SocketOutsideRange", {"--devices", "@DIR/dev", "--sockets", "1,5"}, "socket '5' is not one of 1-4"},
+    {"BlockOutsideDevice", {"--devices", "@DIR/dev", "--bad", "2:1024"}, "block 1024 is outside the device"},
+    {"FaultBlockOutsideDevice", {"--devices", "@DIR/dev", "--fault", "erase-fail:1:5000"}, "outside the device"},
+    {"UnknownFault", {"--devices", "@DIR/dev", "--fault", "melt:1"}, "unknown fault"},
+    {"UnknownFpgaKind", {"--devices", "@DIR/dev", "--fpga", "turbo"}, "unknown FPGA kind"},
+    {"UnmodelledFpgaVersion", {"--fpga", "0xF999:1"}, "unknown FPGA kind"},
+    {"ImageNotWholePages", {"--devices", "@DIR/dev", "--image", "@DIR/short.img"}, "size 2117 bytes is not a whole number of pages of 2112 bytes"},
+    {"ImageUnreadable", {"--devices", "@DIR/dev", "--image", "@DIR/none.img"}, "cannot read"},
+    {"MalformedSettingsLine", {"--devices", "@DIR/dev", "--settings", "@DIR/bad.settings"}, "bad.settings:3: malformed setting line"},
+    {"DeviceFileWrongSize", {"--devices", "@DIR/dev", "idcheck"}, "socket4.bin: size 6336 bytes"},
+    {"MissingValue", {"--devices", "@DIR/dev", "--image"}, "--image: missing value"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Nandprog, CliBadInput, ::testing::ValuesIn(kBadInputs),
+                         [](const ::testing::TestParamInfo<BadInput>& i) { return std::string(i.param.name); });
+
+TEST_F(Cli, JsonSummaryParsesAndHoldsTheFacts) {
+  Output o = Run({"--bad", "2:5,17", "--fault", "wrong-id:3", "--set", "No Such Setting=3", "--json", "-",
+                  "--log", dir + "/log", "idcheck"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  size_t at = o.out.find("{\n");
+  ASSERT_NE(at, std::string::npos) << o.out;
+  std::string json = o.out.substr(at);
+  Json j{json};
+  EXPECT_TRUE(j.Parses()) << "stopped at " << j.i << ": " << json.substr(j.i, 40);
+  for (const char* fact : {"\"operations\": [\"idcheck\"]", "\"socket\": 2, \"active\": true, \"verdict\": \"PASS\"",
+                           "\"bad_blocks\": [5, 17]", "\"socket\": 3, \"active\": true, \"verdict\": \"FAIL\", "
+                           "\"failures\": [{\"op\": \"ID_CHECK\"",
+                           "\"unread_settings\": [\"No Such Setting\"]", "\"leaks\": []", "\"error\": null",
+                           "\"estimate_ns\": ", "\"tbers_ns\": 2000000", "\"Skt2 bad blocks= < 2> 5, 17,\""})
+    EXPECT_NE(json.find(fact), std::string::npos) << "missing " << fact << " in\n" << json;
+  EXPECT_NE(Slurp(dir + "/log").find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
+  EXPECT_NE(o.out.find("warning: setting \"No Such Setting\" was never read"), std::string::npos);
+
+  Output e = Run({"--scheme", "0x12C", "--json", dir + "/sum.json"});
+  EXPECT_EQ(e.status, 3);
+  std::string sum = Slurp(dir + "/sum.json");
+  Json je{sum};
+  EXPECT_TRUE(je.Parses());
+  EXPECT_NE(sum.find("\"error\": {\"code\": 553, \"file\": \"BBSchemeRegistry\""), std::string::npos) << sum;
+}
+
+TEST_F(Cli, ListSchemesPrintsTheRegistryInOrder) {
+  Output o = Run({"--list-schemes"});
+  EXPECT_EQ(o.status, 0);
+  std::istringstream in(o.out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 159u) << o.out;
+  EXPECT_EQ(lines[0].compare(0, 10, "0x0    Non"), 0) << lines[0];
+  EXPECT_NE(lines[1].find("Skip Bad Blocks"), std::string::npos);
+  EXPECT_NE(lines[1].find(" built"), std::string::npos);
+  EXPECT_NE(lines[2].find("not built"), std::string::npos);
+  EXPECT_NE(lines[158].find("158 schemes registered"), std::string::npos);
+}
+
+TEST_F(Cli, HelpShowsTheDefaultJobSeed) {
+  Output o = Run({"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("random:" + std::to_string(nandprog::kDefaultRandomBad) + ":" +
+                       std::to_string(nandprog::kDefaultSeed)),
+            std::string::npos);
+}
+
+// Program in one run, verify in a second, read in a third.
+TEST_F(Cli, DevicesKeptBetweenRuns) {
+  std::string dev = dir + "/dev";
+  mkdir(dev.c_str(), 0755);
+  Output p = Run({"--devices", dev, "--bad", "2:5,17", "program"});
+  if (p.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "program not in this build";
+  ASSERT_EQ(p.status, 0) << p.err << p.out;
+  EXPECT_EQ(Slurp(dev + "/socket2.bin.bad"), "5\n17\n");
+
+  // Image block 16 lies at block 18 on Skt2 and at block 16 on Skt1.
+  const size_t block = 64 * 2112;
+  std::string s1 = Slurp(dev + "/socket1.bin"), s2 = Slurp(dev + "/socket2.bin");
+  ASSERT_EQ(s1.size(), 1024 * block);
+  EXPECT_EQ(s2.substr(18 * block, block), s1.substr(16 * block, block));
+  EXPECT_NE(s1.substr(16 * block, 2048), std::string(2048, '\xFF'));
+
+  Output v = Run({"--devices", dev, "verify"});
+  if (v.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "verify not in this build";
+  EXPECT_EQ(v.status, 0) << v.err << v.out;
+  EXPECT_NE(v.out.find("Skt2  PASS  bad blocks: 5 17"), std::string::npos) << v.out;
+
+  Output r = Run({"--devices", dev, "--read-out", dir + "/back.img", "read"});
+  if (r.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "read not in this build";
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string back = Slurp(dir + "/back.img");
+  ASSERT_EQ(back.size(), 1024 * block);
+  EXPECT_EQ(back.substr(16 * block, block), s1.substr(16 * block, block));
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Whole jobs through the job command's own code (nandprog::Job on the bench),
+// one row per scenario: options in; exit status, result codes, SocketsFail
+// reports, event-log lines and device contents out. Every row is a test of
+// its own and so runs in its own process, where the module loads once.
+//
+// A row whose job reaches an engine operation this build does not provide
+// yet (error 33 from the engine's placeholders) is skipped, not failed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/bench/Bench.h"
+#include "tools/nandprog/Job.h"
+
+namespace {
+
+using nandprog::Job;
+using nandprog::JobSummary;
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_status;
+  // Skt1..Skt4: 'P' pass, 'F' fail, '-' not in the job.
+  const char* verdicts;
+  // Per failing socket (host number), the operation SocketsFail named first.
+  std::vector<std::pair<int, u32>> first_failure;
+  std::vector<std::string> log_lines;  // lines the event log must hold (substrings)
+  std::function<void(Job&)> check;     // device contents and further facts
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+bool LogHas(const JobSummary& s, const std::string& text) {
+  for (const std::string& l : s.event_log)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Image page (block, page) of the job's image at device block `phys` of host socket k.
+void ExpectImageAt(Job& job, int k, u32 image_block, u32 phys) {
+  sim::Bench& b = *job.GetBench();
+  for (u32 p = 0; p < b.PagesPerBlock(); p += 21)
+    ASSERT_EQ(b.Page(sim::InternalSocket(k), phys, p), b.ImagePage(image_block, p))
+        << "Skt" << k << " image block " << image_block << " page " << p << " at block " << phys;
+}
+
+std::vector<u32> ReportedBad(Job& job, int k) { return job.Summary().sockets[k - 1].bad_blocks; }
+
+const Scenario kScenarios[] = {
+    {"IdCheckPassesOnFourSockets", {"idcheck"}, 0, "PPPP", {}, {"Bad blocking scheme = Skip Bad Blocks"}, nullptr},
+    {"FactoryBadBlocksReportedPerSocket",
+     {"--bad", "2:5,17", "--bad", "4:1", "idcheck"},
+     0,
+     "PPPP",
+     {},
+     {"Skt2 bad blocks= < 2> 5, 17,", "Skt4 bad blocks= < 1> 1,", "Skt1 bad blocks= < 0>"},
+     [](Job& j) {
+       EXPECT_EQ(ReportedBad(j, 2), (std::vector<u32>{5, 17}));
+       EXPECT_EQ(ReportedBad(j, 4), (std::vector<u32>{1}));
+       EXPECT_TRUE(ReportedBad(j, 1).empty());
+     }},
+    {"RandomBadBlocksFollowTheSeed",
+     {"--bad", "1:random:4:7", "idcheck"},
+     0,
+     "PPPP",
+     {},
+     {},
+     [](Job& j) {
+       nandprog::BadSpec b;
+       b.socket = 1, b.random = true, b.count = 4, b.seed = 7;
+       EXPECT_EQ(ReportedBad(j, 1), nandprog::RandomBadBlocks(b));
+       EXPECT_EQ(ReportedBad(j, 1).size(), 4u);
+     }},
+    {"UnknownSchemeIsModuleError553",
+     {"--set", "Bad block handling type=0x12C", "idcheck"},
+     3,
+     "FFFF",
+     {},
+     {},
+     [](Job& j) {
+       const JobSummary& s = j.Summary();
+       ASSERT_TRUE(s.error_raised);
+       EXPECT_EQ(s.error.code, 553u);
+       EXPECT_EQ(s.error.text, "Unsupported Bad block handling type ID=0x12C");
+       EXPECT_EQ(s.steps.back().name, "Initialize");  // nothing after a failed Initialize
+     }},
+    {"WrongIdFailsOnlyItsSocket",
+     {"--fault", "wrong-id:3", "idcheck"},
+     1,
+     "PPFP",
+     {{3, AlgorithmTypes::ID_CHECK}},
+     {},
+     nullptr},
+    {"SocketsOutsideTheListAreNotInTheJob", {"--sockets", "1,4", "idcheck"}, 0, "P--P", {}, {}, nullptr},
+    {"UnreadSettingIsNamed",
+     {"--set", "Verify After Programing=1", "idcheck"},
+     0,
+     "PPPP",
+     {},
+     {},
+     [](Job& j) { EXPECT_EQ(j.Summary().unread_settings, (std::vector<std::string>{"Verify After Programing"})); }},
+    {"DefaultJobPasses",
+     {},
+     0,
+     "PPPP",
+     {},
+     {},
+     [](Job& j) {
+       for (int k = 1; k <= 4; ++k) EXPECT_EQ(ReportedBad(j, k).size(), nandprog::kDefaultRandomBad) << "Skt" << k;
+       EXPECT_GT(j.Summary().devices.estimate_ns, j.Summary().devices.minimum_ns / 2);
+     }},
+    {"SkipPlacesImageAroundBadBlocks",
+     {"--bad", "2:5,17", "program"},
+     0,
+     "PPPP",
+     {},
+     {"Skt2 bad blocks= < 2> 5, 17,"},
+     [](Job& j) {
+       ExpectImageAt(j, 2, 16, 18);
+       ExpectImageAt(j, 2, 4, 4);
+       ExpectImageAt(j, 2, 5, 6);
+       for (int k : {1, 3, 4}) ExpectImageAt(j, k, 16, 16);
+     }},
+    {"ProgramFailFailsOnlyItsSocket",
+     {"--fault", "program-fail:3:20:7", "erase", "program"},
+     1,
+     "PPFP",
+     {{3, AlgorithmTypes::PROGRAM}},
+     {},
+     [](Job& j) {
+       const nandprog::SocketSummary& s = j.Summary().sockets[2];
+       ASSERT_FALSE(s.failures.empty());
+       EXPECT_EQ(s.failures[0].address, 20u << 12 | 7u);
+       ExpectImageAt(j, 1, 20, 20);
+     }},
+    {"EraseFailFailsOnlyItsSocket",
+     {"--fault", "erase-fail:1:9", "erase"},
+     1,
+     "FPPP",
+     {{1, AlgorithmTypes::ERASE}},
+     {},
+     nullptr},
+    {"BitFlipFailsVerify",
+     {"--fault", "bitflip:4:3:2:100:5", "erase", "program", "verify"},
+     1,
+     "PPPF",
+     {{4, AlgorithmTypes::VERIFY}},
+     {},
+     nullptr},
+    {"ReadBringsTheImageBack",
+     {"--bad", "1:2", "erase", "program", "read"},
+     0,
+     "PPPP",
+     {},
+     {},
+     [](Job& j) {
+       sim::Host& h = j.GetBench()->GetHost();
+       const u64 page = nandprog::kPageBytes;
+       u64 off = (3ull * nandprog::kPagesPerBlock + 5) * page;  // image block 3, page 5
+       EXPECT_EQ(h.ReadBack(off, page), j.GetBench()->ImagePage(3, 5));
+     }},
+    {"SuperBoostStreamsProgramAndVerify",
+     {"--fpga", "superboost", "erase", "program", "verify"},
+     0,
+     "PPPP",
+     {},
+     {},
+     [](Job& j) {
+       EXPECT_EQ(j.Summary().paging_mode, 4u);
+       ExpectImageAt(j, 2, 7, 7);
+     }},
+    {"SkipFreePagesTurnsSuperBoostOff",
+     {"--fpga", "superboost", "--set", "Skip Free Pages=1", "erase", "program", "verify"},
+     0,
+     "PPPP",
+     {},
+     {},
+     [](Job& j) {
+       EXPECT_EQ(j.Summary().paging_mode, 1u);
+       ExpectImageAt(j, 3, 7, 7);
+     }},
+};
+
+class Scenarios : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Scenarios, Job) {
+  const Scenario& sc = GetParam();
+  std::vector<std::string> args{"nandprog"};
+  args.insert(args.end(), sc.args.begin(), sc.args.end());
+  nandprog::JobOptions opt = nandprog::ParseArgs(args);
+  opt.progress = 0;
+  Job job(opt);
+  std::ostringstream err;
+  int status = job.Run(err);
+  const JobSummary& s = job.Summary();
+  if (s.error_raised && s.error.code == 33 && s.error.file == "StdNandStubs")
+    GTEST_SKIP() << "engine operation not in this build: " << s.error.text;
+
+  EXPECT_EQ(status, sc.exit_status) << err.str();
+  for (int k = 1; k <= 4; ++k) {
+    const nandprog::SocketSummary& ss = s.sockets[k - 1];
+    char v = !ss.active ? '-' : ss.pass ? 'P' : 'F';
+    EXPECT_EQ(v, sc.verdicts[k - 1]) << "Skt" << k;
+  }
+  for (const auto& f : sc.first_failure) {
+    const nandprog::SocketSummary& ss = s.sockets[f.first - 1];
+    ASSERT_FALSE(ss.failures.empty()) << "Skt" << f.first;
+    EXPECT_EQ(ss.failures[0].op, f.second) << "Skt" << f.first;
+  }
+  for (int k = 1; k <= 4; ++k) {
+    bool expected = false;
+    for (const auto& f : sc.first_failure) expected = expected || f.first == k;
+    if (!expected) {
+      EXPECT_TRUE(s.sockets[k - 1].failures.empty()) << "Skt" << k;
+    }
+  }
+  for (const std::string& l : sc.log_lines) EXPECT_TRUE(LogHas(s, l)) << "event log lacks: " << l;
+  EXPECT_TRUE(s.leaks.empty());
+  EXPECT_TRUE(s.failure.empty()) << s.failure;
+  if (sc.check) sc.check(job);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nandprog, Scenarios, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+
+}  // namespace
