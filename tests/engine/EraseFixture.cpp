@@ -76,15 +76,6 @@ void MarkEraseScheme::CleanUpGetBlocksToMarkBad(int* counts, u32** lists) {
 
 MarkEraseTest::MarkEraseTest() { MarkEraseScheme::knobs = MarkEraseKnobs(); }
 
-void MarkEraseTest::UseSmallDevice() {
-  PowerTest::UseSmallDevice();
-  static DEVSECTORS sects[64];
-  const u32 block_bytes = 8 * (2048 + 64);
-  for (u32 b = 0; b < 64; ++b) sects[b] = DEVSECTORS{b * block_bytes, (b + 1) * block_bytes - 1};
-  cfg.host.sectors = sects;
-  cfg.host.num_sectors = 64;
-}
-
 void MarkEraseTest::UseMarkEraseScheme() {
   MarkEraseScheme::Register();
   Set("Bad block handling type", kMarkEraseSchemeId);

@@ -55,9 +55,6 @@ class MarkEraseScheme : public BBMgr_Skip {
 class MarkEraseTest : public PowerTest {
  protected:
   MarkEraseTest();
-  // The power fixture's 64 blocks of 8 pages, with the host's block list cut
-  // to match.
-  void UseSmallDevice();
   // Selects the test scheme for the job.
   void UseMarkEraseScheme();
   // Start, Initialize and PowerUp, which must all pass.
