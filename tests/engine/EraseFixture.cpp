@@ -100,9 +100,10 @@ void MarkEraseTest::Fill(int dut, u32 block, u32 page, u8 value) {
 }
 
 sim::OpResult MarkEraseTest::Do(void (StdNand::*member)(), AlgorithmTypes::DEV_OP_E op) {
+  StdNand* e = eng;
   return Run(
-      [&] {
-        (eng->*member)();
+      [e, member] {
+        (e->*member)();
         return 0;
       },
       op);

@@ -109,33 +109,31 @@ TEST_F(EraseJob, FullEraseLeavesFactoryBadBlocksOnTheirSocketAndAsksOnlyBelowThe
 
 // The simulated device keeps a factory mark through an erase unless told to
 // clear it. With scheme None the bad blocks are erased on every socket.
-class EraseWithNone : public EraseJob, public ::testing::WithParamInterface<sim::BadBlockErase> {};
+// The parameter: the device clears a factory mark when its block is erased.
+class EraseWithNone : public EraseJob, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EraseWithNone, ErasesFactoryBadBlocksOnEverySocket) {
   UseSmallDevice();
   Set("Bad block handling type", 0);
   Mark(2, 5);
   Mark(2, 17);
-  cfg.sockets[2].geometry.bad_block_erase = GetParam();
+  cfg.sockets[2].geometry.bad_block_erase =
+      GetParam() ? sim::BadBlockErase::CLEAR_MARK : sim::BadBlockErase::KEEP_MARK;
   StartPowered();
   TraceOn();
   sim::OpResult r = Erase();
   ASSERT_TRUE(r.ok()) << r.Describe();
   EXPECT_TRUE(SawErase(2, 5));
   EXPECT_TRUE(SawErase(2, 17));
-  const bool keep = GetParam() == sim::BadBlockErase::KEEP_MARK;
+  const bool keep = !GetParam();
   EXPECT_EQ(Written(2, 5), keep ? Strings{"DUT3 blk 5 page 0"} : Strings{});
   EXPECT_EQ(Written(2, 17), keep ? Strings{"DUT3 blk 17 page 0"} : Strings{});
   EXPECT_EQ(Commands(2), Repeat(Cat(kEraseCmds, kReset), 64));
 }
 
 INSTANTIATE_TEST_SUITE_P(MarkOnErase, EraseWithNone,
-                         ::testing::Values(sim::BadBlockErase::KEEP_MARK,
-                                           sim::BadBlockErase::CLEAR_MARK),
-                         [](const ::testing::TestParamInfo<sim::BadBlockErase>& i) {
-                           return std::string(i.param == sim::BadBlockErase::KEEP_MARK
-                                                  ? "KeepMark"
-                                                  : "ClearMark");
+                         ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "ClearMark" : "KeepMark");
                          });
 
 // Failures on this build's device. The failing socket is reported once at
