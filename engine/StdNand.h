@@ -263,6 +263,8 @@ class StdNand : public FlashAlg64 {
   void BBScanTableStyle();
   void BBScanPageCheckStyle();
   int BBScanDefault(u8* info, bool& close);
+  // Piece of PowerDown.
+  void ReportChangedBadBlocks();
 
   // The walk of the fills: visit(blk, dieblocks) for every initial bad
   // block, die by die (defined with the marking and filling).

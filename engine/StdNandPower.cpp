@@ -137,44 +137,51 @@ int StdNand::SetUpPostPowerUp() {
 void StdNand::PowerDown() {
   ProgAPI* host = m_ProgAPI_p;
   dbgprintf("StdNand::PowerDown()\n");
-  SwitchToDie(0, nullptr);
-  ResetDevice();
-
-  if (m_bCheckImageBBMark && host->SystemEventCheck() == 0 &&
-      BadBlockMemUpdate(m_SecondaryBadBlockInfo_p) == 0) {
-    // After a program job the marks of the named blocks are on the devices;
-    // after a read job (or when the scheme asks) they are added here.
-    if (m_MarkBadResult == 1 || (m_MarkBadResult != 2 && m_bReadJobRan))
-      AddNewBadBlocksToTable(m_SecondaryBadBlockInfo_p);
-    m_bReadJobRan = false;
-    const u16 active = ActiveDUTMaskGet();
-    u8 fail = 0;
-    for (u32 b = 0; b < m_DevBlocks; ++b) {
-      const u8 was = m_PrimaryBadBlockInfo_p[b], now = m_SecondaryBadBlockInfo_p[b];
-      const u8 diff = (u8)((was ^ now) & active);
-      if (!diff) continue;
-      stdnand::EventLogf(host, "Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n",
-                         (int)b, (unsigned)was, (unsigned)now);
-      fail |= diff;
-    }
-    if (fail) MisCompare(AlgorithmTypes::READ, fail, 0, 0);
+  // After a failed Initialize there is no hardware layer or scheme: only the
+  // host's pins and supplies go off.
+  const bool set_up = m_nand_api_p && m_bb_mgr_p;
+  if (set_up) {
+    SwitchToDie(0, nullptr);
+    ResetDevice();
+    if (m_bCheckImageBBMark && host->SystemEventCheck() == 0 &&
+        BadBlockMemUpdate(m_SecondaryBadBlockInfo_p) == 0)
+      ReportChangedBadBlocks();
+    memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
+    memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
+    delete[] m_PrimaryCopy_p;
+    m_PrimaryCopy_p = nullptr;
+    memset(m_MarkBadBuf, 0xFF, m_PageBytes);
+    m_bb_mgr_p->CleanUpGetBlocksToMarkBad(m_MarkBadCounts, m_MarkBadLists);
+    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
   }
-
-  memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
-  memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
-  delete[] m_PrimaryCopy_p;
-  m_PrimaryCopy_p = nullptr;
-  memset(m_MarkBadBuf, 0xFF, m_PageBytes);
-  m_bb_mgr_p->CleanUpGetBlocksToMarkBad(m_MarkBadCounts, m_MarkBadLists);
-
-  m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
   host->HostPinSet(PIN_WP, PIN_LOW, 0, 0);
   SpinDelay(kPowerDownSpin);
   host->DeviceIoEnable(0);
   host->SupplyASet(0, 0);
   host->SupplyBSet(0, 0);
   host->SupplyCSet(0, 1);
-  if (m_nand_api_p->SpeedUpInstalled()) stdnand::SB_ResetOf(m_nand_api_p, 0);
+  if (set_up && m_nand_api_p->SpeedUpInstalled()) stdnand::SB_ResetOf(m_nand_api_p, 0);
+}
+
+// The power-down rescan against the power-up scan: a block whose state
+// changed on an active socket fails that socket.
+void StdNand::ReportChangedBadBlocks() {
+  // After a program job the marks of the named blocks are on the devices;
+  // after a read job (or when the scheme asks) they are added here.
+  if (m_MarkBadResult == 1 || (m_MarkBadResult != 2 && m_bReadJobRan))
+    AddNewBadBlocksToTable(m_SecondaryBadBlockInfo_p);
+  m_bReadJobRan = false;
+  const u16 active = ActiveDUTMaskGet();
+  u8 fail = 0;
+  for (u32 b = 0; b < m_DevBlocks; ++b) {
+    const u8 was = m_PrimaryBadBlockInfo_p[b], now = m_SecondaryBadBlockInfo_p[b];
+    const u8 diff = (u8)((was ^ now) & active);
+    if (!diff) continue;
+    stdnand::EventLogf(m_ProgAPI_p, "Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n",
+                       (int)b, (unsigned)was, (unsigned)now);
+    fail |= diff;
+  }
+  if (fail) MisCompare(AlgorithmTypes::READ, fail, 0, 0);
 }
 
 // The identification of every die: maker word, device word, then the extra

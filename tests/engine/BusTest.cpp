@@ -132,6 +132,7 @@ struct AddrCase {
   u8 cmd;
   bool row_only;
   std::vector<u16> commands, addresses;
+  int ce_pulses;  // chip enable driven high then low
 };
 
 void PrintTo(const AddrCase& c, std::ostream* os) {
@@ -147,7 +148,14 @@ TEST_P(BusAddress, CyclesOfStyleTwo) {
   const AddrCase& c = GetParam();
   StartPowered();
   u32 die[4] = {3, 3, 3, 3};
+  const size_t calls = host().HwCalls().size();
   EXPECT_EQ(Do([&] { return eng->BlkAddSet(c.cmd, false, 3, die, 5, 10, c.row_only); }), 0);
+  int highs = 0;
+  for (size_t i = calls; i < host().HwCalls().size(); ++i) {
+    const sim::HwCall& h = host().HwCalls()[i];
+    highs += h.op == sim::HwOp::HostPinSet && h.args[0] == PIN_CE && h.args[1] == PIN_HIGH;
+  }
+  EXPECT_EQ(highs, c.ce_pulses);
   for (int d = 0; d < 4; ++d) {
     EXPECT_EQ(Commands(d), c.commands) << "DUT " << d + 1;
     EXPECT_EQ(Addresses(d), c.addresses) << "DUT " << d + 1;
@@ -157,9 +165,9 @@ TEST_P(BusAddress, CyclesOfStyleTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, BusAddress,
-    ::testing::Values(AddrCase{0x60, true, {0x70, 0x60}, {0xC5, 0x00}},
-                      AddrCase{0x00, false, {0x70, 0x00}, {0x00, 0x00, 0xC5, 0x00}},
-                      AddrCase{0x80, false, {0x70, 0xFF, 0x70, 0x80}, {0x00, 0x00, 0xC5, 0x00}}));
+    ::testing::Values(AddrCase{0x60, true, {0x70, 0x60}, {0xC5, 0x00}, 0},
+                      AddrCase{0x00, false, {0x70, 0x00}, {0x00, 0x00, 0xC5, 0x00}, 0},
+                      AddrCase{0x80, false, {0x70, 0xFF, 0x70, 0x80}, {0x00, 0x00, 0xC5, 0x00}, 1}));
 
 TEST_F(Bus, EachSocketGetsItsOwnRow) {
   StartPowered();
@@ -202,6 +210,20 @@ TEST_P(BusStuck, BusySocketsBeforeAProgramSetUp) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, BusStuck,
                          ::testing::Values(StuckCase{0x2, 0}, StuckCase{0xF, 1}));
+
+TEST_F(Bus, DutValuesAreTheWordsLastRead) {
+  StartPowered();
+  test::FpgaPorts p;
+  p.Cmd(0x90);
+  p.Addr(0x00);
+  (void)(u16)*p.gang;
+  u16 v[4] = {0, 0, 0, 0};
+  Do([&] {
+    eng->GetDutsValue(v);
+    return 0;
+  });
+  EXPECT_EQ(std::vector<u16>(v, v + 4), (std::vector<u16>{0x01, 0x01, 0x01, 0x01}));
+}
 
 TEST_F(Bus, PageProgramOnOneSocketAlone) {
   StartPowered();

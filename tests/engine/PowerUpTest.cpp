@@ -261,6 +261,18 @@ TEST_F(PowerDownJob, RescanFailsTheSocketOfABlockThatTurnedBad) {
                       Call(HwOp::SupplyC, 0, 1)}));
 }
 
+// The host powers down after any failed operation, a failed Initialize too.
+TEST_F(PowerDownJob, AfterAFailedInitializeOnlyThePinsAndSuppliesGoOff) {
+  cfg.host.settings.erase("Bad block handling type");
+  Start();
+  EXPECT_EQ(ErrorOf(Initialize()), "553 Missing parameter: Bad block handling type");
+  sim::OpResult r = PowerDown();
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(HostCalls(host(), {HwOp::SupplyA, HwOp::SupplyB, HwOp::SupplyC, HwOp::DeviceIoEnable}),
+            (std::vector<std::vector<u32>>{Call(HwOp::DeviceIoEnable, 0), Call(HwOp::SupplyA, 0, 0),
+                                           Call(HwOp::SupplyB, 0, 0), Call(HwOp::SupplyC, 0, 1)}));
+}
+
 struct RescanCase {
   const char* name;
   bool check_marks;  // "Check BB Marker In DataFile"

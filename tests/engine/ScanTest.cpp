@@ -35,6 +35,19 @@ class Scan : public PowerTest {
     TestScheme::answers = TestSchemeAnswers();
   }
   void UseTestScheme() { Set("Bad block handling type", kTestSchemeId); }
+  // A 16-bit small device: 64 blocks of 8 pages of 1024 + 32 words.
+  void UseWideDevice() {
+    UseSmallDevice();
+    for (sim::SocketConfig& s : cfg.sockets) {
+      s.geometry = sim::NandGeometry::Wide16();
+      s.geometry.blocks_per_die = 64;
+      s.geometry.pages_per_block = 8;
+    }
+    rec.parms.data_width = 16;
+    rec.parms.device_id = 0xC1;
+    rec.params.mainarea_sz = 1024;
+    rec.params.spare_sz = 32;
+  }
 };
 
 struct MarkCase {
@@ -117,16 +130,7 @@ class ScanTable : public Scan, public ::testing::WithParamInterface<TableCase> {
 // spare byte 0 makes word 0x00FF.
 TEST_P(ScanTable, SchemeTableComparesTheSpareWords) {
   const TableCase& c = GetParam();
-  UseSmallDevice();
-  for (sim::SocketConfig& s : cfg.sockets) {
-    s.geometry = sim::NandGeometry::Wide16();
-    s.geometry.blocks_per_die = 64;
-    s.geometry.pages_per_block = 8;
-  }
-  rec.parms.data_width = 16;
-  rec.parms.device_id = 0xC1;
-  rec.params.mainarea_sz = 1024;
-  rec.params.spare_sz = 32;
+  UseWideDevice();
   for (u32 b : c.zero_bytes) Mark(2, 5, {0}, 0x00, b);
   std::vector<u16> table = c.table;
   TestScheme::answers.special_table = table.data();
@@ -145,6 +149,45 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{{0, 0, 2, 15}, {4}, true},  // the third word
                       TableCase{{0, 0, 2, 15}, {0, 1, 2, 3}, false},
                       TableCase{{15}, {0}, false}));  // no compare code
+
+// "Bad Block Flag Type": the table looks for the flag word instead of an
+// erased one. Socket 2, block 5 holds 0x00FF.
+TEST_F(Scan, SpecialFlagModeMarksTheSocketsHoldingTheFlag) {
+  UseWideDevice();
+  Set("Bad Block Flag Type", 1);
+  Set("Special BB flag", 0x00FF);
+  Mark(2, 5);
+  u16 table[] = {2, 15};
+  TestScheme::answers.special_table = table;
+  UseTestScheme();
+  StartJob();
+  sim::OpResult r = PowerUp();
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  for (u32 b = 0; b < 64; ++b) EXPECT_EQ(BadOn(b), b == 5 ? 0x04 : 0) << "block " << b;
+}
+
+TEST_F(Scan, SpecialFlagModeWithoutTheFlagIsAnError) {
+  UseWideDevice();
+  Set("Bad Block Flag Type", 1);
+  u16 table[] = {2, 15};
+  TestScheme::answers.special_table = table;
+  UseTestScheme();
+  StartJob();
+  EXPECT_EQ(ErrorOf(PowerUp()), "552 Cannot find Special BB mark");
+}
+
+// A table without its end code: the walk stops after one code per spare
+// word (32), so no read goes past the page.
+TEST_F(Scan, TableWithoutEndStopsAtTheEndOfTheSpare) {
+  UseWideDevice();
+  std::vector<u16> table(40, 0);
+  TestScheme::answers.special_table = table.data();
+  UseTestScheme();
+  StartJob();
+  sim::OpResult r = PowerUp();
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(BadOn(5), 0);
+}
 
 // "bad block detection" 1: a page-check scheme without a result fails every
 // socket; 2: the engine's own scan follows.
