@@ -223,6 +223,26 @@ TEST_F(Scan, DetectionTwoFallsBackToTheEnginesScan) {
   EXPECT_TRUE(Fails().empty());
 }
 
+// The table style reads whole pages the scheme names, one buffer per socket;
+// a page outside the device ends the walk. The scheme then gives the result.
+TEST_F(Scan, TableStyleReadsTheNamedPagesOfEverySocket) {
+  UseSmallDevice();
+  UseTestScheme();
+  Set("bad block detection", 1);
+  TestScheme::answers.style = StdNand::BBMARK_TABLE;
+  TestScheme::answers.bad_block_info = 1;
+  TestScheme::answers.table_pages = {{3, 2}, {64, 0}, {4, 0}};
+  StartJob();
+  for (int d = 0; d < 4; ++d) prog().Device(d)->Poke(3 * 8 + 2, 0, {(u8)(0x10 + d), (u8)(0x20 + d)});
+  sim::OpResult r = PowerUp();
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(TestScheme::answers.table_words,
+            (std::vector<std::vector<u16>>{{0x10, 0x20, 0x11, 0x21, 0x12, 0x22, 0x13, 0x23}}));
+  EXPECT_TRUE(sim::DebugContains("BBMARK_TABLE: scheme page 1 is blk 64, page 0, outside the device\n"));
+  EXPECT_TRUE(sim::DebugContains("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"));
+  EXPECT_TRUE(Fails().empty());
+}
+
 // The n-th ID read of socket 1: 256 in the power-up loop, then one per block.
 TEST_F(Scan, IdFailureAtABlockFailsThatSocketAndTheBlockIsScanned) {
   cfg.sockets[1].faults.push_back(std::make_shared<WrongMaker>(256 + 100 + 1));

@@ -46,6 +46,19 @@ int TestScheme::BB_MarkAnalyzePageResult(int, int, u16*) {
   return 0;
 }
 
+int TestScheme::BB_TableQueryPage(int idx, int& blk, int& page) {
+  blk = answers.table_pages[idx].first;
+  page = answers.table_pages[idx].second;
+  return 0;
+}
+
+int TestScheme::BB_TableAnalyzeResult(int, u16** data) {
+  std::vector<u16> w;
+  for (int n = 0; n < 4; ++n) w.insert(w.end(), {data[n][0], data[n][1]});
+  answers.table_words.push_back(w);
+  return 1;
+}
+
 int TestScheme::GetBlocksToMarkBad(int* counts, u32** lists, u8*, int*) {
   if (answers.mark_bad_result != 2) {
     counts[0] = (int)answers.mark_bad_list.size();

@@ -1,6 +1,7 @@
 // A skip scheme for engine tests whose answers the test sets: registered
 // under the id kTestSchemeId, selected with "Bad block handling type".
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "bbm/BBMgr_Skip.h"
@@ -24,6 +25,10 @@ struct TestSchemeAnswers {
   // GetBlocksToMarkBad: 2 names none; otherwise socket 0 gets mark_bad_list.
   int mark_bad_result = 2;
   std::vector<u32> mark_bad_list;
+  // The table style: the pages BB_TableQueryPage names, {block, page}, and
+  // the first two words of each socket's buffer at every BB_TableAnalyzeResult.
+  std::vector<std::pair<int, int>> table_pages;
+  std::vector<std::vector<u16>> table_words;
 };
 
 // The four registry answers of a test scheme.
@@ -49,6 +54,9 @@ class TestScheme : public BBMgr_Skip {
   int BB_MarkGetNumPages(int) override { return answers.mark_pages; }
   int BB_MarkQueryPage(int, int, int& page, u16*, u16*) override;
   int BB_MarkAnalyzePageResult(int, int, u16*) override;
+  int BB_TableGetNumPages() override { return (int)answers.table_pages.size(); }
+  int BB_TableQueryPage(int idx, int& blk, int& page) override;
+  int BB_TableAnalyzeResult(int idx, u16** data) override;
   int GetBlocksToMarkBad(int* counts, u32** lists, u8* page, int* pages) override;
   void CleanUpGetBlocksToMarkBad(int* counts, u32** lists) override;
 };
