@@ -52,8 +52,14 @@ NandDevice::NandDevice(const NandGeometry& g, const DeviceTiming& t)
   }
 }
 
+// A runaway caller can misuse a device on every cycle of a whole job: past a
+// cap the entries stop, with one entry saying so.
 void NandDevice::Violation(const std::string& kind, const std::string& text) const {
-  checker::Record("nand", kind, m_geo.name + ": " + text);
+  if (m_violations < kViolationCap)
+    checker::Record("nand", kind, m_geo.name + ": " + text);
+  else if (m_violations == kViolationCap)
+    checker::Record("nand", "violations suppressed", m_geo.name + ": further violations not recorded");
+  ++m_violations;
 }
 
 // --- pins ----------------------------------------------------------------------

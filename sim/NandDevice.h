@@ -179,6 +179,8 @@ class NandDevice {
   std::vector<u8> m_programs;   // per page since its erase
   std::vector<u32> m_top_page;  // per block: highest programmed page + 1
   u64 m_ops = 0, m_writes = 0;
+  static constexpr u64 kViolationCap = 256;
+  mutable u64 m_violations = 0;
 };
 
 }  // namespace sim
