@@ -12,7 +12,10 @@
 // The sequencer block, the mass-storage registers and the Super-Boost
 // address register are plain storage until a unit is attached that claims
 // them (FpgaUnit): the extension point for the sequencer and streaming units,
-// which complete their work as bus ticks advance.
+// which complete their work as bus ticks advance. The speed-up kinds attach
+// their page sequencer (sim/Sequencer.h) at construction; while a unit
+// drives the NAND bus, processor port accesses and ALE/CLE changes are
+// violations and move nothing on the ports.
 #pragma once
 #include <array>
 #include <memory>
