@@ -21,7 +21,7 @@
 class BadBlockMgr;
 class KVAlgorithm;
 
-#define MAX_SOCKET_NUM 4
+constexpr int MAX_SOCKET_NUM = 4;
 
 class LM_Phapi {
  public:

@@ -6,7 +6,12 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 need_packages "${NATIVE_DEPS[@]}" "${PPC_DEPS[@]}"
 
+# One compile job per core, but no more than memory allows: sanitizer builds of
+# the larger test files take over a gigabyte each.
 jobs=$(nproc)
+mem_jobs=$(awk '/^MemTotal:/ { print int($2 / (1536 * 1024)) }' /proc/meminfo)
+[ "$mem_jobs" -ge 1 ] 2>/dev/null || mem_jobs=1
+[ "$jobs" -gt "$mem_jobs" ] && jobs=$mem_jobs
 stage() {
   local preset=$1 timeout=$2 t0=$SECONDS
   echo "=== $preset: configure and build"
