@@ -115,6 +115,7 @@ FaultSpec ParseFault(const std::string& arg) {
       throw UsageError(what + ": " + k.name + " takes " + std::to_string(k.fields - 1) + " fields");
     FaultSpec s;
     s.kind = k.kind;
+    s.text = arg;
     s.socket = Socket(what, f[1]);
     if (k.fields > 2) s.block = Block(what, f[2]);
     if (k.fields > 3) s.page = (u32)Number(what + ": page", f[3], kPagesPerBlock - 1);

@@ -31,6 +31,7 @@ struct FaultSpec {
   enum Kind { PROGRAM_FAIL, ERASE_FAIL, BITFLIP, STUCK_BUSY, WRONG_ID } kind;
   int socket = 0;  // host socket 1..4
   u32 block = 0, page = 0, byte = 0, bit = 0;
+  std::string text;  // as given
 };
 
 struct JobOptions {

@@ -116,7 +116,12 @@ void WriteJson(const Job& job, std::ostream& out) {
   out << "], \"settings\": {";
   first = true;
   for (const auto& kv : o.settings) out << (first ? "" : ", ") << Json(kv.first) << ": " << Json(kv.second), first = false;
-  out << "}, \"devices\": " << (o.devices_dir.empty() ? "null" : Json(o.devices_dir)) << "},\n";
+  out << "}, \"bad\": " << JsonList(o.bad, [](const BadSpec& b) {
+    return "{\"socket\": " + Num((u64)b.socket) +
+           (b.random ? ", \"random\": " + Num(b.count) + ", \"seed\": " + Num(b.seed)
+                     : ", \"blocks\": " + JsonList(b.blocks, Num)) + "}";
+  }) << ", \"faults\": " << JsonList(o.faults, [](const FaultSpec& f) { return Json(f.text); });
+  out << ", \"devices\": " << (o.devices_dir.empty() ? "null" : Json(o.devices_dir)) << "},\n";
 
   out << "  \"steps\": "
       << JsonList(s.steps,
