@@ -296,6 +296,16 @@ TEST_F(Scan, BlocksTheSchemeNamesAreAddedWithinTheDevice) {
   ASSERT_TRUE(PowerDown().ok());
 }
 
+TEST_F(Scan, BadBlockQueryOutsideTheDeviceIsAnAssertion) {
+  UseSmallDevice();
+  Mark(3, 63);
+  StartJob();
+  ASSERT_TRUE(PowerUp().ok());
+  EXPECT_EQ(BadOn(63), 0x08);
+  EXPECT_EQ(ErrorOf(Run([&] { return eng->IsBlockBad(3, 64) ? 1 : 0; })),
+            "32 assert failed: nBlockNum<m_DevBlocks");
+}
+
 class ImageMarks : public Scan {
  protected:
   // Calls the check on the page buffers of data, raising what it raises.
