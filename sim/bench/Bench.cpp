@@ -112,6 +112,7 @@ void Bench::Prepare() {
   }
   if (m_cfg.host.image.empty() && m_cfg.image_blocks) {
     u32 blocks = std::min(m_cfg.image_blocks, m_num_blocks);
+    if (Measure().blocks) blocks = std::min(blocks, Measure().blocks);
     u32 main = r->params.mainarea_sz * bpw, spare = r->params.spare_sz * bpw;
     m_cfg.host.image = DemoImage(blocks, m_pages_per_block, main, spare);
   }
@@ -336,28 +337,38 @@ bool Bench::SuperBoostSupported() {
   return r.ok() && yes;
 }
 
+BenchMeasure& Bench::Measure() {
+  static BenchMeasure m;
+  return m;
+}
+
 JobReport Bench::RunJob(const std::vector<JobOp>& ops, u32 paging_mode) {
   JobReport rep;
-  auto add = [&](const std::string& name, std::vector<OpResult> rs) {
-    rep.steps.push_back(JobStep{name, std::move(rs)});
+  const BenchMeasure& m = Measure();
+  auto add = [&](const std::string& name, const std::function<std::vector<OpResult>()>& run) {
+    if (m.step) m.step(name, true);
+    rep.steps.push_back(JobStep{name, run()});
+    if (m.step) m.step(name, false);
     return rep.steps.back().ok();
   };
-  bool ok = add("Initialize", {Initialize()});
+  auto one = [](OpResult r) { return std::vector<OpResult>{std::move(r)}; };
+  const u32 paged_blocks = m.blocks ? std::min(m.blocks, m_num_blocks) : m_num_blocks;
+  bool ok = add("Initialize", [&] { return one(Initialize()); });
   if (ok && paging_mode == 4 && !SuperBoostSupported()) paging_mode = 1;
   rep.paging_mode = paging_mode;
   if (!ok) return rep;
-  ok = add("PowerUp", {PowerUp()});
+  ok = add("PowerUp", [&] { return one(PowerUp()); });
   for (size_t i = 0; ok && i < ops.size(); ++i) {
     JobOp op = ops[i];
     switch (op) {
-      case JobOp::IDCHECK: ok = add(JobOpName(op), {IDCheck()}); break;
-      case JobOp::BLANK: ok = add(JobOpName(op), {BlankCheck()}); break;
-      case JobOp::ERASE: ok = add(JobOpName(op), {Erase()}); break;
-      case JobOp::READ: ok = add(JobOpName(op), Paged(op, 0, m_num_blocks, 0, 1)); break;
-      default: ok = add(JobOpName(op), Paged(op, 0, m_num_blocks, 0, paging_mode)); break;
+      case JobOp::IDCHECK: ok = add(JobOpName(op), [&] { return one(IDCheck()); }); break;
+      case JobOp::BLANK: ok = add(JobOpName(op), [&] { return one(BlankCheck()); }); break;
+      case JobOp::ERASE: ok = add(JobOpName(op), [&] { return one(Erase()); }); break;
+      case JobOp::READ: ok = add(JobOpName(op), [&] { return Paged(op, 0, paged_blocks, 0, 1); }); break;
+      default: ok = add(JobOpName(op), [&] { return Paged(op, 0, paged_blocks, 0, paging_mode); }); break;
     }
   }
-  add("PowerDown", {PowerDown()});
+  add("PowerDown", [&] { return one(PowerDown()); });
   return rep;
 }
 

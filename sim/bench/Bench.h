@@ -62,8 +62,19 @@ struct JobReport {
   const JobStep* Step(const std::string& name) const;
 };
 
+// Hooks for measuring programs, process-wide (there is one bench a
+// process): an observer called before (begin true) and after each step of
+// RunJob, and a cap on the blocks that the demo image and RunJob's paged
+// operations cover (0: no cap; the erase still covers the device).
+struct BenchMeasure {
+  std::function<void(const std::string& step, bool begin)> step;
+  u32 blocks = 0;
+};
+
 class Bench {
  public:
+  static BenchMeasure& Measure();
+
   explicit Bench(BenchConfig cfg = BenchConfig());
   ~Bench();
   Bench(const Bench&) = delete;

@@ -1,0 +1,339 @@
+// job_bench: wall time of whole jobs of the module on the simulated
+// programmer, run by nandprog's own job code, once per FPGA kind.
+//
+//   job_bench [--kinds standard,accelerated,superboost] [--blocks N]
+//             [--repeat N] [--json FILE] [-- NANDPROG OPTIONS...]
+//
+// The job is nandprog's default one with its options spelled out: random
+// factory bad blocks on every socket from the default seed, the demo image
+// and the Skip scheme, erase program verify, and --fpga KIND. Arguments after
+// "--" go to the job as nandprog options.
+//
+// The module loads once per process, so every run (each kind, each repeat)
+// is a child process of its own; it sends its figures back through a pipe.
+// Wall time is read here only, around the runner's steps: the simulated
+// programmer keeps its virtual clock. The bus-access count and the device-time
+// estimate are deterministic; a repeat that gives other counts is a failure.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/bench/Bench.h"
+#include "tools/nandprog/Job.h"
+#include "tools/nandprog/JobOptions.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxSteps = 16;
+
+// What a child sends back: plain data, written whole to the pipe.
+struct Figures {
+  int exit_status = 0;
+  char reason[1024] = {};
+  double wall_s = 0;
+  int steps = 0;
+  char step_name[kMaxSteps][16] = {};
+  double step_s[kMaxSteps] = {};
+  u64 image_bytes = 0;
+  u64 bus_accesses = 0;
+  u64 estimate_ns = 0;
+  u64 minimum_ns = 0;
+  u32 paging_mode = 1;
+};
+
+struct Args {
+  std::vector<std::string> kinds{"standard", "accelerated", "superboost"};
+  u32 blocks = 0;
+  int repeat = 1;
+  std::string json;
+  std::vector<std::string> job;  // nandprog options after "--"
+};
+
+[[noreturn]] void Usage(const std::string& why) {
+  std::cerr << "job_bench: " << why << "\n"
+            << "usage: job_bench [--kinds LIST] [--blocks N] [--repeat N] [--json FILE] [-- NANDPROG OPTIONS]\n";
+  std::exit(2);
+}
+
+u32 Number(const std::string& opt, const std::string& s) {
+  u64 v = 0;
+  if (!nandprog::ParseNumber(s, &v) || v == 0 || v > nandprog::kBlocks) Usage(opt + " " + s + ": not a count");
+  return (u32)v;
+}
+
+Args Parse(int argc, char** argv) {
+  Args a;
+  for (int i = 1; i < argc; ++i) {
+    std::string s = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage(s + " needs a value");
+      return argv[++i];
+    };
+    if (s == "--") {
+      a.job.assign(argv + i + 1, argv + argc);
+      break;
+    } else if (s == "--kinds") {
+      a.kinds.clear();
+      std::stringstream in(value());
+      for (std::string k; std::getline(in, k, ',');)
+        if (!k.empty()) a.kinds.push_back(k);
+      if (a.kinds.empty()) Usage("--kinds: no kind given");
+    } else if (s == "--blocks") {
+      a.blocks = Number(s, value());
+    } else if (s == "--repeat") {
+      a.repeat = (int)Number(s, value());
+    } else if (s == "--json") {
+      a.json = value();
+    } else {
+      Usage("unknown argument " + s);
+    }
+  }
+  return a;
+}
+
+// nandprog's arguments of the job for one kind.
+std::vector<std::string> JobArgs(const Args& a, const std::string& kind) {
+  std::vector<std::string> v{"nandprog"};
+  for (int k = 1; k <= 4; ++k) {
+    v.push_back("--bad");
+    v.push_back(std::to_string(k) + ":random:" + std::to_string(nandprog::kDefaultRandomBad) + ":" +
+                std::to_string(nandprog::kDefaultSeed));
+  }
+  v.push_back("--fpga");
+  v.push_back(kind);
+  v.push_back("--no-progress");
+  bool has_ops = false;
+  for (const std::string& s : a.job) {
+    v.push_back(s);
+    has_ops = has_ops || s == "idcheck" || s == "blank" || s == "erase" || s == "program" || s == "verify" ||
+              s == "read";
+  }
+  if (!has_ops) v.insert(v.end(), {"erase", "program", "verify"});
+  return v;
+}
+
+bool Has(const std::vector<sim::JobOp>& ops, sim::JobOp op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
+
+// Why the job failed, from its summary; empty when it did not.
+std::string FailureOf(const nandprog::Job& job, const std::string& messages, bool stream_kind) {
+  const nandprog::JobSummary& s = job.Summary();
+  std::ostringstream why;
+  if (!s.failure.empty()) why << s.failure << "; ";
+  if (s.error_raised) why << "module error " << s.error.code << " (" << s.error.file << ", line " << s.error.line << "); ";
+  for (const nandprog::StepSummary& st : s.steps)
+    for (int c : st.codes)
+      if (c != 0) {
+        why << st.name << " result " << c << "; ";
+        break;
+      }
+  for (const nandprog::SocketSummary& k : s.sockets) {
+    if (!k.active || k.pass) continue;
+    why << "Skt" << k.socket << " FAIL";
+    for (const nandprog::SocketFailure& f : k.failures) {
+      char at[64];
+      std::snprintf(at, sizeof at, " (%s failure at 0x%X)", nandprog::OpName(f.op), f.address);
+      why << at;
+    }
+    why << "; ";
+  }
+  if (!s.leaks.empty()) why << s.leaks.size() << " leaked host allocations; ";
+  for (const std::string& v : s.violations) why << "violation: " << v << "; ";
+  const auto& ops = job.Options().ops;
+  if (stream_kind && why.str().empty() && (Has(ops, sim::JobOp::PROGRAM) || Has(ops, sim::JobOp::VERIFY)) &&
+      s.paging_mode != 4)
+    why << "the Super-Boost kind paged in mode " << s.paging_mode << ", not the streaming mode 4; ";
+  if (why.str().empty() && s.exit_status != nandprog::EXIT_PASS) why << "exit status " << s.exit_status << "; ";
+  std::string r = why.str();
+  if (!r.empty() && !messages.empty()) r += messages;
+  return r;
+}
+
+Figures RunChild(const Args& a, const std::string& kind) {
+  Figures f;
+  nandprog::JobOptions opt;
+  try {
+    opt = nandprog::ParseArgs(JobArgs(a, kind));
+  } catch (const nandprog::UsageError& e) {
+    f.exit_status = nandprog::EXIT_USAGE;
+    std::snprintf(f.reason, sizeof f.reason, "%s", e.what());
+    return f;
+  }
+  sim::BenchMeasure& m = sim::Bench::Measure();
+  m.blocks = a.blocks;
+  Clock::time_point step_start;
+  m.step = [&](const std::string& name, bool begin) {
+    if (begin) {
+      step_start = Clock::now();
+      return;
+    }
+    if (f.steps >= kMaxSteps) return;
+    std::snprintf(f.step_name[f.steps], sizeof f.step_name[0], "%s", name.c_str());
+    f.step_s[f.steps++] = std::chrono::duration<double>(Clock::now() - step_start).count();
+  };
+
+  const bool stream_kind = opt.fpga_version == 0xF117 || opt.fpga_version == 0xF112;
+  nandprog::Job job(opt);
+  std::ostringstream err;
+  int status = 0;
+  const Clock::time_point t0 = Clock::now();
+  try {
+    status = job.Run(err);
+  } catch (const nandprog::UsageError& e) {
+    f.exit_status = nandprog::EXIT_USAGE;
+    std::snprintf(f.reason, sizeof f.reason, "%s", e.what());
+    return f;
+  }
+  f.wall_s = std::chrono::duration<double>(Clock::now() - t0).count();
+  m.step = nullptr;
+
+  f.exit_status = status;
+  std::snprintf(f.reason, sizeof f.reason, "%s", FailureOf(job, err.str(), stream_kind).c_str());
+  if (f.reason[0] && !f.exit_status) f.exit_status = nandprog::EXIT_SIMULATOR;
+  if (sim::Bench* b = job.GetBench()) {
+    f.image_bytes = b->Config().host.image.size();
+    f.bus_accesses = b->Prog().GetBus().Accesses();
+  }
+  f.estimate_ns = job.Summary().devices.estimate_ns;
+  f.minimum_ns = job.Summary().devices.minimum_ns;
+  f.paging_mode = job.Summary().paging_mode;
+  return f;
+}
+
+// One run in a child process of its own.
+Figures RunInChild(const Args& a, const std::string& kind) {
+  Figures f;
+  int fd[2];
+  if (pipe(fd) != 0) {
+    std::perror("job_bench: pipe");
+    std::exit(4);
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("job_bench: fork");
+    std::exit(4);
+  }
+  if (pid == 0) {
+    close(fd[0]);
+    Figures mine = RunChild(a, kind);
+    const char* p = reinterpret_cast<const char*>(&mine);
+    size_t left = sizeof mine;
+    while (left) {
+      ssize_t n = write(fd[1], p, left);
+      if (n <= 0) _exit(4);
+      p += n;
+      left -= (size_t)n;
+    }
+    close(fd[1]);
+    _exit(0);
+  }
+  close(fd[1]);
+  char* p = reinterpret_cast<char*>(&f);
+  size_t got = 0;
+  while (got < sizeof f) {
+    ssize_t n = read(fd[0], p + got, sizeof f - got);
+    if (n <= 0) break;
+    got += (size_t)n;
+  }
+  close(fd[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  if (got != sizeof f || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) {
+    f = Figures();
+    f.exit_status = nandprog::EXIT_SIMULATOR;
+    if (WIFSIGNALED(ws))
+      std::snprintf(f.reason, sizeof f.reason, "the job's process ended by signal %d", WTERMSIG(ws));
+    else
+      std::snprintf(f.reason, sizeof f.reason, "the job's process ended without its figures");
+  }
+  return f;
+}
+
+double MBps(const Figures& f) { return f.wall_s > 0 ? f.image_bytes / 1e6 / f.wall_s : 0; }
+
+void PrintLine(const std::string& kind, const Figures& f) {
+  std::printf("%-11s image %7.1f MB  job %7.3f s  %7.1f MB/s  (", kind.c_str(), f.image_bytes / 1e6, f.wall_s,
+              MBps(f));
+  for (int i = 0; i < f.steps; ++i) std::printf("%s%s %.3f s", i ? ", " : "", f.step_name[i], f.step_s[i]);
+  std::printf(")  bus %llu accesses  device time %.3f s (minimum %.3f s)  paging mode %u\n",
+              (unsigned long long)f.bus_accesses, f.estimate_ns / 1e9, f.minimum_ns / 1e9, f.paging_mode);
+}
+
+std::string JsonString(const std::string& s) {
+  std::string o = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') o += '\\';
+    if ((unsigned char)c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", (unsigned char)c);
+      o += buf;
+      continue;
+    }
+    o += c;
+  }
+  return o + "\"";
+}
+
+void WriteJson(const std::string& path, const std::vector<std::string>& kinds, const std::vector<Figures>& figs) {
+  std::ofstream out(path, std::ios::trunc);
+  out << "[\n";
+  for (size_t i = 0; i < figs.size(); ++i) {
+    const Figures& f = figs[i];
+    out << "  {\"kind\": " << JsonString(kinds[i]) << ", \"image_bytes\": " << f.image_bytes
+        << ", \"wall_s\": " << f.wall_s << ", \"mb_per_s\": " << MBps(f) << ", \"steps\": {";
+    for (int s = 0; s < f.steps; ++s)
+      out << (s ? ", " : "") << JsonString(f.step_name[s]) << ": " << f.step_s[s];
+    out << "}, \"bus_accesses\": " << f.bus_accesses << ", \"device_time_ns\": " << f.estimate_ns
+        << ", \"device_time_minimum_ns\": " << f.minimum_ns << ", \"paging_mode\": " << f.paging_mode
+        << ", \"exit_status\": " << f.exit_status << ", \"failure\": " << JsonString(f.reason) << "}"
+        << (i + 1 < figs.size() ? "," : "") << "\n";
+  }
+  out << "]\n";
+  if (!out) std::cerr << "job_bench: --json " << path << ": write failed\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Args a = Parse(argc, argv);
+  std::vector<Figures> best;
+  int status = 0;
+  for (const std::string& kind : a.kinds) {
+    Figures keep;
+    bool have = false;
+    for (int r = 0; r < a.repeat; ++r) {
+      Figures f = RunInChild(a, kind);
+      if (f.exit_status != 0) {
+        std::fprintf(stderr, "job_bench: %s: the job failed: %s\n", kind.c_str(),
+                     f.reason[0] ? f.reason : "no reason given");
+        return f.exit_status;
+      }
+      if (have && (f.bus_accesses != keep.bus_accesses || f.estimate_ns != keep.estimate_ns)) {
+        std::fprintf(stderr, "job_bench: %s: repeats differ in bus accesses (%llu, %llu) or device time (%llu, %llu ns)\n",
+                     kind.c_str(), (unsigned long long)keep.bus_accesses, (unsigned long long)f.bus_accesses,
+                     (unsigned long long)keep.estimate_ns, (unsigned long long)f.estimate_ns);
+        status = nandprog::EXIT_SIMULATOR;
+      }
+      if (!have || f.wall_s < keep.wall_s) keep = f;
+      have = true;
+    }
+    PrintLine(kind, keep);
+    std::fflush(stdout);
+    best.push_back(keep);
+  }
+  if (!a.json.empty()) WriteJson(a.json, a.kinds, best);
+  return status;
+}
