@@ -218,7 +218,7 @@ class StdNand : public FlashAlg64 {
   // ---- free pages ----
   bool CheckBlockFreePages(ImagePageInfo& impi, u32 block);
   bool SkipPageAsFree(u32 block, u32 page);
-  bool CheckPageFree(u8* data, u32 block, u32 page, u16 words);
+  bool CheckPageFree(u8* data, u32 block, u32 page, u32 words);
 
   // Module-wide state, kept while the module stays loaded.
   static bool bDisable_SB;  // Super-Boost ruled out by a setting or the device

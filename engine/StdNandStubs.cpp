@@ -184,15 +184,8 @@ void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo&) {
   NOT_PROVIDED("DestroyPseudoImagePageInfo");
 }
 
-// ---- Free pages and pre-programmed blocks ----
-// Until free-page skipping exists every page is programmed, and only a scheme
-// that names pre-program blocks needs the pre-program pass.
-
-bool StdNand::CheckBlockFreePages(ImagePageInfo&, u32) { return true; }
-
-bool StdNand::SkipPageAsFree(u32, u32) { return false; }
-
-bool StdNand::CheckPageFree(u8*, u32, u32, u16) { return true; }
+// ---- Pre-programmed blocks ----
+// Only a scheme that names pre-program blocks needs the pre-program pass.
 
 int StdNand::PreProgVeriBlocks() {
   if (!m_bb_mgr_p || m_bb_mgr_p->GetNumBlocksPreProg() == 0) return 0;
