@@ -8,6 +8,7 @@
 // follows the failing one (at its own address with BUSF_STATUS_EACH_PAGE);
 // the last page of a walk is checked by ProgStatusCheck and reported at 0.
 #include "engine/StdNand.h"
+#include "engine/StdNandBus.h"
 #include "frame/LM_Phapi.h"
 #include "platform/cpu.h"
 #include "platform/endian.h"
@@ -15,18 +16,7 @@
 
 namespace {
 
-// Empty iterations that give the device time to take a command; they do not
-// touch the bus.
-void Spin(u32 n) {
-  for (volatile u32 i = 0; i < n; i = i + 1) {
-  }
-}
-
-void Command(NANDHardwareAPI* h, u8 cmd) {
-  h->SetCLE(true);
-  *h->m_GangData_p = cmd;
-  h->SetCLE(false);
-}
+void Command(NANDHardwareAPI* h, u8 cmd) { stdnand::CmdCycle(*h, cmd); }
 
 // The sequencer's program result when the hardware layer of this build has
 // the sequencer; false when it has not.
@@ -162,7 +152,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) 
     else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET)
       PageProgramSet(data, words);
     Command(m_nand_api_p, 0x10);
-    Spin(10);
+    stdnand::SpinDelay(10);
 
     if (status_each_page) {
       result = GetProgResult(block, dieblocks, p);
@@ -185,7 +175,7 @@ u16 PollStatus(NANDHardwareAPI* h, u32 polls, bool reissue) {
     flags = *h->m_GangData_p;
     if (flags == 0) return 0;
     if (reissue) Command(h, 0x70);
-    Spin(10);
+    stdnand::SpinDelay(10);
   }
   return flags;
 }
@@ -204,7 +194,7 @@ int StdNand::GetProgResult(u32 block, u32[4], u32 page) {
     if (!SMProgResultOf(m_nand_api_p, &flags, 0))
       Raise(33, __LINE__, __FILE__, "SM_ProgData_GetResult");
   } else {
-    Spin(m_uSdelayBusyPoll * 10);
+    stdnand::SpinDelay(m_uSdelayBusyPoll * 10);
     Command(m_nand_api_p, 0x70);
     flags = PollStatus(m_nand_api_p, m_DevParms_p->prog_poll_cnt,
                        (m_DevParms_p->mode_flags & MODEF_STATUS_REISSUE) != 0);

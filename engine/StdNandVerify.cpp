@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/StdNand.h"
+#include "engine/StdNandBus.h"
 #include "frame/LM_Phapi.h"
 #include "platform/cpu.h"
 #include "platform/endian.h"
@@ -22,16 +23,7 @@ constexpr u32 kNoLimit = 0x0FFFFFFF;
 // Sectors of 512 bytes the bit-error records are kept for (32 KB of main area).
 constexpr u32 kMaxSectors = 64;
 
-void Spin(u32 n) {
-  for (volatile u32 i = 0; i < n; i = i + 1) {
-  }
-}
-
-void Command(NANDHardwareAPI* h, u8 cmd) {
-  h->SetCLE(true);
-  *h->m_GangData_p = cmd;
-  h->SetCLE(false);
-}
+void Command(NANDHardwareAPI* h, u8 cmd) { stdnand::CmdCycle(*h, cmd); }
 
 u32 BitsSet(u32 v) {
   u32 n = 0;
@@ -133,7 +125,7 @@ int StdNand::PageReadSetUp(u32 block, u32 dieblocks[4], u32 page, bool mask_irq)
     return 1;
   Command(m_nand_api_p, 0x00);
   if (bus & BUSF_LARGE_PAGE_X) Command(m_nand_api_p, 0x30);
-  Spin(10);
+  stdnand::SpinDelay(10);
   return 0;
 }
 
