@@ -14,6 +14,9 @@
 #include "platform/endian.h"
 #include "platform/rtos.h"
 
+// The source name errors carry.
+static const char kFile[] = "StdNandProgram";
+
 namespace {
 
 void Command(NANDHardwareAPI* h, u8 cmd) { stdnand::CmdCycle(*h, cmd); }
@@ -192,7 +195,7 @@ int StdNand::GetProgResult(u32 block, u32[4], u32 page) {
       (m_DevParms_p->mode_flags & MODEF_FORCE_STD) || !m_nand_api_p->SpeedUpInstalled();
   if (!std_mode) {
     if (!SMProgResultOf(m_nand_api_p, &flags, 0))
-      Raise(33, __LINE__, __FILE__, "SM_ProgData_GetResult");
+      Raise(33, __LINE__, kFile, "SM_ProgData_GetResult");
   } else {
     stdnand::SpinDelay(m_uSdelayBusyPoll * 10);
     Command(m_nand_api_p, 0x70);

@@ -16,6 +16,9 @@
 #include "platform/endian.h"
 #include "platform/rtos.h"
 
+// The source name errors carry.
+static const char kFile[] = "StdNandVerify";
+
 namespace {
 
 // Budgets at or above this value mean "no limit".
@@ -79,7 +82,7 @@ int StdNand::Verify_Std(ImagePageInfo& impi) {
   const s32 per_chip = (s32)m_ErrBitsPerChip;
   if (per_chip > 0 && per_chip < (s32)kNoLimit) {
     dbgprintf("Error bits allowed per chip needs to run with FPGA.\n");
-    Raise(552, __LINE__, __FILE__, "Error bits allowed per chip not supported on KEG");
+    Raise(552, __LINE__, kFile, "Error bits allowed per chip not supported on KEG");
     return 11;
   }
 
@@ -134,7 +137,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) {
   if (m_ErrBitsPerPageSetting < m_ErrBitsPerPage) m_ErrBitsPerPage = m_ErrBitsPerPageSetting;
   if (m_bb_mgr_p->TotallyErrorBitsAllowedInBlock((int)block) < kNoLimit) {
     dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
-    Raise(552, __LINE__, __FILE__, "TotallyErrorBitsAllowedInBlock not supported on KEG");
+    Raise(552, __LINE__, kFile, "TotallyErrorBitsAllowedInBlock not supported on KEG");
     return 11;
   }
   // A device that corrects its spare area itself is compared on the main
@@ -395,7 +398,7 @@ int StdNand::Read(ImagePageInfo& impi) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(dst);
     if (!impi.beg_data_p || a < win_beg || a > win_end ||
         (u64)words * bpw - 1 > (u64)(win_end - a))
-      Raise(40, __LINE__, __FILE__, nullptr);
+      Raise(40, __LINE__, kFile, nullptr);
   };
 
   int read_dut = -1;  // the host's read socket, learnt when a block needs it

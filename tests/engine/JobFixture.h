@@ -15,6 +15,12 @@ class JobTest : public PowerTest {
  protected:
   static constexpr u32 kPageBytes = 2048 + 64;
 
+  // The small device of the power tests (64 blocks of 8 pages) with at most
+  // 4 bad blocks: Skip maps 60 blocks.
+  void UseSmallJobDevice() {
+    UseSmallDevice();
+    rec.params.blk_bad_max = 4;
+  }
   // The pattern image over the whole device of the configuration.
   void MakeImage();
   // StartJob and PowerUp, both of which must pass.
