@@ -298,5 +298,50 @@ TEST_F(PerSocketProgram, EachSocketGetsItsOwnDataInTheSameStrobes) {
   EXPECT_TRUE(host().SocketsFailCalls().empty());
 }
 
+// The first Program after a power-up writes the marks and fills; a second
+// one repeats none of it.
+TEST_F(SmallProgram, FillBadBlockWithZeroRunsOnceAfterPowerUp) {
+  Set("Fill bad block with zero", 1);
+  PoweredJob();
+  ASSERT_TRUE(Program(0, 30).ok());
+  for (u32 b : {5u, 17u})
+    for (u32 p : {0u, 1u}) {
+      EXPECT_EQ(DevicePage(2, b, p), std::vector<u8>(kPageBytes, 0x00)) << "block " << b;
+      EXPECT_EQ(prog().Device(2)->ProgramsOf(Row(b, p)), 1u);
+    }
+  ASSERT_TRUE(Program(30, 30).ok());
+  for (u32 b : {5u, 17u})
+    for (u32 p : {0u, 1u}) EXPECT_EQ(prog().Device(2)->ProgramsOf(Row(b, p)), 1u);
+  for (u32 l = 0; l < 60; ++l) ASSERT_TRUE(Holds(2, l, OnSocket2(l)));
+}
+
+TEST_F(SmallProgram, ASchemesNewBadBlocksAreMarkedOnce) {
+  JobScheme::Register();
+  JobScheme::hooks = JobSchemeHooks();
+  Set("Bad block handling type", kJobSchemeId);
+  JobScheme::hooks.mark_result = 0;
+  JobScheme::hooks.mark_blocks[0] = {30};
+  PoweredJob();
+  sim::ClearDebugLines();
+  ASSERT_TRUE(Program(0, 30).ok());
+  EXPECT_TRUE(sim::DebugContains("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:"));
+  std::vector<u8> mark(kPageBytes, 0xFF);
+  std::fill(mark.begin() + 2048, mark.end(), 0x00);
+  EXPECT_EQ(DevicePage(0, 30, 0), mark);
+  sim::ClearDebugLines();
+  ASSERT_TRUE(Program(30, 30).ok());
+  EXPECT_FALSE(sim::DebugContains("WriteNewBadBlocks"));
+  EXPECT_EQ(prog().Device(0)->ProgramsOf(Row(30, 0)), 1u);
+  // The marked block is skipped on socket 0.
+  EXPECT_TRUE(Holds(0, 30, 31));
+}
+
+TEST_F(SmallProgram, SkipNamesNoNewBadBlocks) {
+  PoweredJob();
+  sim::ClearDebugLines();
+  ASSERT_TRUE(Program(0, 10).ok());
+  EXPECT_FALSE(sim::DebugContains("WriteNewBadBlocks"));
+}
+
 }  // namespace
 }  // namespace enginetest
