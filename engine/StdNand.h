@@ -204,6 +204,8 @@ class StdNand : public FlashAlg64 {
   int PageVerifySet(u32 block, u32 page, u8* bufs[4], u32 words);
   // counts null: the counts come from the sequencer and flags is its result.
   u16 ProcessVerifyBitFail(u32 block, u32 page, u16 flags, int counts[4]);
+  // The page read set-up of verify and read: 0 done, 1 a busy wait failed.
+  int PageReadSetUp(u32 block, u32 dieblocks[4], u32 page, bool mask_irq);
 
   // ---- blank check ----
   int BlankCheck_Std();

@@ -110,5 +110,6 @@ struct StdNandPeek {
   PEEK(m_PageBytes)
   PEEK(m_DataRegs)
   PEEK(m_ChipEccState)
+  PEEK(m_pErrorBitsAllowLeftPerChip)
 #undef PEEK
 };
