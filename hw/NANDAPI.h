@@ -29,6 +29,7 @@
 // and byte 2k+1 (bits 7..0), the layout of a u16 array on the big-endian
 // target, so both builds see the same words.
 #pragma once
+#include "frame/AlgorithmTypes.h"
 #include "frame/DevRecords.h"
 #include "platform/hwreg.h"
 #include "platform/types.h"
@@ -132,6 +133,25 @@ class NANDHardwareAPI {
   void SB_DataInputSel(int s);
   void SB_SetBRAM_Mux(int m);
 
+  // Super-Boost streaming (NANDAPI_SB.cpp). The page ring holds
+  // SB_PAGE_RAM_SIZE bytes; ring addresses are taken modulo its size.
+  static constexpr u32 SB_PAGE_RAM_SIZE = 0x4800;
+  // Starts a sequencer program (PROGRAM) or compare (VERIFY, BLANK_CHECK)
+  // of count bus words from the ring at bram_addr; with set_length the
+  // stream length registers take the page's byte count.
+  void SB_StartOp(AlgorithmTypes::DEV_OP_E op, u32 count, u32 bram_addr, bool compare_mode,
+                  bool set_length, bool second);
+  // Copies bytes from the ring at bram_addr into dst (big-endian words).
+  void SB_CopyBRAMBuffer(u8* dst, u32 bytes, u32 bram_addr, bool set_length);
+  void SB_MassStorageSetBRAMAddr(u32 addr);
+  void SB_MassStorageSetAddrWrapMode(int on);
+  int SB_MassStorageGetCurrentBRAMBuffer();
+  void SB_Reset();
+  void SD_MassStorageLoad(bool second);
+  void SD_MassStorageLoad(int pages);  // pages 1..64
+  void SD_MassStorageSetNumPages(int pages);  // pages 1..64
+  void SD_MassStorageWaitDone();
+
  private:
   friend struct NANDHardwareAPIPeek;  // white-box access for the tests
 
@@ -145,6 +165,7 @@ class NANDHardwareAPI {
   void ObsoleteRevision(u8 revision);
   bool InitPinsStandard(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle);
   bool BRAMWritePasses(u32& code);
+  void MassStoragePagesCheck(int pages);
   void BRAMCopyPasses(u8* buf, u32 words, u32& code);
 
  public:

@@ -6,6 +6,7 @@
 #include "sim/Checker.h"
 #include "sim/Cpu.h"
 #include "sim/Sequencer.h"
+#include "sim/StreamUnit.h"
 #include "frame/DevRecords.h"
 
 namespace sim {
@@ -97,6 +98,10 @@ Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaCon
     m_sequencer = std::make_unique<Sequencer>(bus, *this, board, sockets, f, a);
     Attach(m_sequencer.get());
   }
+  if (sb) {
+    m_stream = std::make_unique<StreamUnit>(bus, *this);
+    Attach(m_stream.get());
+  }
 }
 
 Fpga::~Fpga() = default;
@@ -181,6 +186,11 @@ u32 Fpga::RegRead(u32 id) {
     case kCmpMask: return m_cmpmask;
     default: break;
   }
+  if (m_stream && id >= kSeqFirst && id <= kSeqLast) {  // the stream unit follows the sequencer
+    u32 v = UnitFor(id) ? UnitFor(id)->Read(id) : Stored(id);
+    m_stream->SequencerAccess(id, v, false);
+    return v;
+  }
   if (FpgaUnit* u = UnitFor(id)) return u->Read(id);
   return Stored(id);
 }
@@ -212,6 +222,7 @@ void Fpga::RegWrite(u32 id, u32 v) {
   }
   if (FpgaUnit* u = UnitFor(id)) {
     u->Write(id, v);
+    if (m_stream && id >= kSeqFirst && id <= kSeqLast) m_stream->SequencerAccess(id, v, true);
     return;
   }
   if (id == kBitErrors) {

@@ -46,6 +46,7 @@ struct AdapterConfig {
 
 class Fpga;
 class Sequencer;
+class StreamUnit;
 
 // A unit inside the FPGA that takes over some registers (offsets from the
 // FPGA base) and finishes work as time passes (Bus::Schedule).
@@ -91,6 +92,8 @@ class Fpga : public RegisterHandler {
   u16 CompareMask() const { return m_cmpmask; }
   // The page sequencer of the speed-up kinds (null on standard FPGAs).
   Sequencer* GetSequencer() { return m_sequencer.get(); }
+  // The mass-storage streaming unit of the Super-Boost kinds; null on others.
+  StreamUnit* GetStream() { return m_stream.get(); }
 
   // Register contents (as stored, no bus access).
   u32 ControlReg() const { return m_ctrl; }
@@ -158,6 +161,7 @@ class Fpga : public RegisterHandler {
   std::vector<u32> m_win1, m_win2, m_win3, m_records, m_cpubram, m_ring;
   std::vector<FpgaUnit*> m_units;
   std::unique_ptr<Sequencer> m_sequencer;
+  std::unique_ptr<StreamUnit> m_stream;
   u32 m_flooded = 0;  // violations recorded by the data path (capped)
 };
 

@@ -11,6 +11,7 @@
 #include "sim/Checker.h"
 #include "sim/Clock.h"
 #include "sim/Rtos.h"
+#include "sim/StreamUnit.h"
 
 namespace sim {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 constexpr std::align_val_t kAlign{16};
 constexpr u8 kNotCleared = 0xCD;
 constexpr u8 kReadFill = 0xA5;
+constexpr u8 kStreamFill = 0x5A;  // a mode-4 window: the image comes through the stream
 
 // The host whose handler is installed for module processes.
 Host* s_process_handler_owner = nullptr;
@@ -53,6 +55,7 @@ void Host::AlignedFree::operator()(u8* p) const { ::operator delete(p, kAlign); 
 
 Host::Host(HostConfig cfg) : m_cfg(std::move(cfg)) {
   m_dev_size = m_cfg.device_size ? m_cfg.device_size : devdef::_parms.dev_size;
+  m_ms_pos = m_cfg.ms_start_position;
   if (m_cfg.image.size() > m_dev_size)
     Invalid("image", std::to_string(m_cfg.image.size()) + " bytes exceed the device size " +
                          std::to_string(m_dev_size));
@@ -164,6 +167,10 @@ std::vector<OpResult> Host::RunPaged(AlgorithmTypes::DEV_OP_E op, u32 first, u32
   const bool read = op == AlgorithmTypes::READ;
   for (const WindowSpan& s : WindowPlan(first, count)) {
     ImagePageInfo w = WindowBuild(s.first, s.count, read);
+    // A host with a mass-storage unit primes the stream at a mode-4 window.
+    if (m_cfg.ms_auto_prime && w.paging_mode == 4 &&
+        (op == AlgorithmTypes::PROGRAM || op == AlgorithmTypes::VERIFY))
+      StreamPrime(((u64)w.beg_offset_hi << 32) | w.beg_offset_lo);
     results.push_back(Run(op, [&] { return fn(w); }));
     if (read) WindowReadBack(w);
     if (!results.back().ok()) break;
@@ -535,9 +542,56 @@ void Host::BadBlockMemOp(bool on) {
   if (m_hw) m_hw->BadBlockMemOp(on);
 }
 
+// The host's image stream: query (1) answers the stream position, advance (2)
+// moves it without moving data, seek (3) primes the unit there. The stream
+// is the padded image in order; it knows nothing of block maps.
 int Host::MassStorageOp(int op, u64* state, u64* position, u64* extra) {
   RecordHw(HwOp::MassStorageOp, (u32)op);
-  return m_hw ? m_hw->MassStorageOp(op, state, position, extra) : 0;
+  if (!state || !position || !extra) {
+    Violation(HostViolation::kNullPointer, "MassStorageOp(" + std::to_string(op) + ") with a null pointer");
+    return 0;
+  }
+  MassStorageCall c{op, *state, *position, 0, 0, 0};
+  int r = 0;
+  if (m_hw) {
+    switch (op) {
+      case 1:
+        *state = m_cfg.ms_query_state;
+        *position = m_ms_pos;
+        r = 1;
+        break;
+      case 2:
+        m_ms_pos = *position;
+        if (StreamUnit* su = m_hw->Stream()) ++su->Counters().advances;
+        r = 1;
+        break;
+      case 3:
+        if (*position < m_dev_size && StreamPrime(*position)) {
+          ++m_hw->Stream()->Counters().seeks;
+          r = 1;
+        }
+        break;
+      default:
+        Violation(HostViolation::kBadMassStorageOp, "MassStorageOp(" + std::to_string(op) + ")");
+        break;
+    }
+  }
+  c.state_out = *state;
+  c.position_out = *position;
+  c.result = r;
+  m_ms_calls.push_back(c);
+  return r;
+}
+
+bool Host::StreamPrime(u64 pos) {
+  StreamUnit* su = m_hw ? m_hw->Stream() : nullptr;
+  if (!su) return false;
+  su->SetSource([this](u64 off) { return ImageByte(off); });
+  int half = m_cfg.ms_pinned_half == 0 || m_cfg.ms_pinned_half == 1 ? m_cfg.ms_pinned_half : m_ms_next_half;
+  m_ms_next_half ^= 1;
+  su->Prime(pos, half);
+  m_ms_pos = pos;
+  return true;
 }
 
 bool Host::PinAvailable(PIN_NAME_E pin) { return m_pins.count(pin) != 0; }
@@ -620,6 +674,8 @@ ImagePageInfo Host::WindowBuild(u32 first, u32 count, bool for_read) {
   u8* buf = m_window.get();
   if (for_read)
     std::memset(buf, kReadFill, bytes);
+  else if (m_cfg.paging_mode == 4)  // the data comes through the stream
+    std::memset(buf, kStreamFill, bytes);
   else
     CopyImage(beg, buf, bytes);
   ImagePageInfo w{};

@@ -39,6 +39,7 @@ constexpr const char* kDoubleFree = "double free";
 constexpr const char* kForeignFree = "foreign free";
 constexpr const char* kLeak = "leak";
 constexpr const char* kForeignException = "foreign exception";
+constexpr const char* kBadMassStorageOp = "bad mass-storage op";
 }  // namespace HostViolation
 
 // The outcome of one operation run through Host::Run.
@@ -87,6 +88,14 @@ struct HwCall {
   HwOp op;
   u32 args[5];
   bool by_host;  // made by the host itself (read mode switched off after an operation)
+};
+
+// One MassStorageOp call: the arguments as passed and as answered.
+struct MassStorageCall {
+  int op;
+  u64 state_in, position_in;
+  u64 state_out, position_out;
+  int result;
 };
 
 struct DelayCall {
@@ -193,6 +202,17 @@ class Host : public FlashProgAPI {
   // Supply levels latched by the last apply: index 0 = A, 1 = B, 2 = C.
   u16 SupplyLatched(int i) const { return m_supply_latched[i]; }
   int ReadMode() const { return m_read_mode; }
+
+  // ---- Mass-storage stream ----
+  // The position a query answers; a prime, a seek or an advance sets it.
+  u64 StreamPosition() const { return m_ms_pos; }
+  void SetStreamPosition(u64 pos) { m_ms_pos = pos; }
+  void SetAutoPrime(bool on) { m_cfg.ms_auto_prime = on; }
+  void SetQueryState(u64 state) { m_cfg.ms_query_state = state; }
+  // Loads 16 units of the stream at pos into the next ring half (see
+  // HostConfig); false when the FPGA has no stream unit.
+  bool StreamPrime(u64 pos);
+  const std::vector<MassStorageCall>& MassStorageCalls() const { return m_ms_calls; }
 
   const std::vector<DelayCall>& Delays() const { return m_delays; }
   u32 StopChecks() const { return m_stop_checks; }
@@ -307,6 +327,10 @@ class Host : public FlashProgAPI {
   u16 m_supply_latched[3] = {0, 0, 0};
   int m_read_mode = 1;
   std::set<u32> m_pins;
+
+  u64 m_ms_pos = 0;
+  int m_ms_next_half = 0;
+  std::vector<MassStorageCall> m_ms_calls;
 
   std::vector<DelayCall> m_delays;
   u32 m_stop_checks = 0;

@@ -66,6 +66,16 @@ struct HostConfig {
 
   // Keep the ordered list of hardware calls (counters are always kept).
   bool record_hw_calls = true;
+
+  // Mass-storage stream (Super-Boost FPGAs). With auto-prime the host primes
+  // the stream at the window's image offset before every Program or Verify
+  // whose window is in paging mode 4. The stream position starts at
+  // ms_start_position; a prime uses ring half ms_pinned_half when it is 0 or
+  // 1, else the halves alternate from 0. A query answers ms_query_state.
+  bool ms_auto_prime = true;
+  u64 ms_start_position = 0;
+  int ms_pinned_half = -1;
+  u64 ms_query_state = 1;
 };
 
 }  // namespace sim

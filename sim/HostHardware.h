@@ -9,6 +9,8 @@
 
 namespace sim {
 
+class StreamUnit;
+
 class HostHardware {
  public:
   virtual ~HostHardware() {}
@@ -29,11 +31,9 @@ class HostHardware {
   virtual void BadBlockMemOp(bool on) = 0;
   // The set of ACTIVE sockets, given at attach time and on every change.
   virtual void SocketStatesChanged(u8 active_mask) = 0;
-  // Mass-storage streaming; the host answers 0 where this is not provided.
-  virtual int MassStorageOp(int op, u64* state, u64* position, u64* extra) {
-    (void)op; (void)state; (void)position; (void)extra;
-    return 0;
-  }
+  // The mass-storage streaming unit the host's stream feeds; null when the
+  // FPGA has none.
+  virtual StreamUnit* Stream() { return nullptr; }
 };
 
 }  // namespace sim

@@ -55,6 +55,7 @@ class Programmer : public HostHardware {
   void DeviceIoEnable(bool on) override;
   void BadBlockMemOp(bool) override {}
   void SocketStatesChanged(u8 active_mask) override;
+  StreamUnit* Stream() override { return m_fpga->GetStream(); }
 
  private:
   void SetDutMask(u8 mask);

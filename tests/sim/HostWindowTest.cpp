@@ -59,12 +59,12 @@ TEST(HostWindows, WholeDeviceInWindowsOfHundredBlocks) {
 TEST(HostWindows, WindowCopiesTheImageAndPadsWithFF) {
   HostConfig cfg;
   cfg.image = Pattern(kBlock + 10);
-  cfg.paging_mode = 4;
+  cfg.paging_mode = 2;
   cfg.offset64_all_ones = true;
   Host host(cfg);
   ImagePageInfo w = host.WindowBuild(1, 2, false);
   EXPECT_EQ(w.beg_offset64, ~0ull);
-  EXPECT_EQ(w.paging_mode, 4u);
+  EXPECT_EQ(w.paging_mode, 2u);
   for (u32 i = 0; i < 10; ++i) EXPECT_EQ(w.beg_data_p[i], host.Image()[kBlock + i]);
   EXPECT_EQ(w.beg_data_p[10], 0xFF);
   EXPECT_EQ(*w.end_data_p, 0xFF);
