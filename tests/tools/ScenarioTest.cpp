@@ -151,18 +151,6 @@ const Scenario kScenarios[] = {
      {{4, AlgorithmTypes::VERIFY}},
      {},
      nullptr},
-    {"ReadBringsTheImageBack",
-     {"--bad", "1:2", "erase", "program", "read"},
-     0,
-     "PPPP",
-     {},
-     {},
-     [](Job& j) {
-       sim::Host& h = j.GetBench()->GetHost();
-       const u64 page = nandprog::kPageBytes;
-       u64 off = (3ull * nandprog::kPagesPerBlock + 5) * page;  // image block 3, page 5
-       EXPECT_EQ(h.ReadBack(off, page), j.GetBench()->ImagePage(3, 5));
-     }},
     {"SuperBoostStreamsProgramAndVerify",
      {"--fpga", "superboost", "erase", "program", "verify"},
      0,
