@@ -334,6 +334,8 @@ TEST_F(SmallProgram, ASchemesNewBadBlocksAreMarkedOnce) {
   EXPECT_EQ(prog().Device(0)->ProgramsOf(Row(30, 0)), 1u);
   // The marked block is skipped on socket 0.
   EXPECT_TRUE(Holds(0, 30, 31));
+  // Power-down releases the copy of the scan that power-up took for marking.
+  EXPECT_TRUE(PowerDown().ok());
 }
 
 TEST_F(SmallProgram, SkipNamesNoNewBadBlocks) {
