@@ -5,9 +5,12 @@
 // A block is analysed afresh each time it is about to be programmed, from
 // the data the scheme gives for the current window, so a page is skipped
 // only when its data in the current image is all 0xFF.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/StdNand.h"
+#include "platform/rtos.h"
 
 namespace {
 const u16 kNoFreeRun = 0xFFFF;
@@ -69,4 +72,116 @@ bool StdNand::CheckPageFree(u8* data, u32 block, u32 page, u32 words) {
   const u32 bit = block * m_PagesPerBlk + page;
   m_pPageFreeStatus[bit / 8] |= (u8)(1u << (bit % 8));
   return true;
+}
+
+// ---- Pre-programmed blocks ----
+// Blocks the scheme names are written and verified before the first main
+// walk after power-up, in standard mode whatever the FPGA, and taken out of
+// the host's program map until the next power-up.
+
+namespace {
+const char kFreePagesFile[] = "StdNandFreePages.cpp";
+}
+
+// The image byte range of a block from the device's sector table; false
+// when the table does not hold the block.
+static bool BlockImageRange(const DEVSECTORS* sectors, u32 num_sectors, u32 block, u64& start,
+                            u64& size) {
+  if (!sectors || block >= num_sectors || sectors[block].end < sectors[block].start) return false;
+  start = sectors[block].start;
+  size = (u64)sectors[block].end - sectors[block].start + 1;
+  return true;
+}
+
+int StdNand::PreProgVeriBlocks() {
+  if (!m_bb_mgr_p) return 0;
+  const u32 n = m_bb_mgr_p->GetNumBlocksPreProg();
+  if (n == 0) return 0;
+  dbgprintf("STDNAND::PreProgVeriBlocks()\n");
+  SwitchToDie(0, nullptr);
+
+  const u32 blockBytes = m_PageBytes * m_PagesPerBlk;
+  const char* size_text = m_FlashProgAPI_p->SystemStringGet(SYSTEM_STRING_IMAGE_SIZE);
+  const u64 imageSize = size_text ? strtoull(size_text, nullptr, 10) : 0;
+
+  u8* buf = (u8*)m_FlashProgAPI_p->MemAlloc(blockBytes);
+  if (!buf) {
+    Raise(553, __LINE__, kFreePagesFile, "No Enough Memory!");
+    return 6;
+  }
+  ImagePageInfo win{};
+  win.beg_data_p = buf;
+  win.end_data_p = buf + blockBytes - 1;  // inclusive end
+  win.num_sectors = 1;
+  win.beg_offset64 = ~(u64)0;
+
+  int result = 0;
+  for (u32 i = 0; i < m_bb_mgr_p->GetNumBlocksPreProg() && result == 0; ++i) {
+    u32 phys[4] = {};
+    const u32 block = m_bb_mgr_p->GetPreProgBlock(i, phys);
+    char line[96];
+    snprintf(line, sizeof line, "PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", (int)block,
+             (unsigned)imageSize);
+    m_FlashProgAPI_p->EventLogPost(line);
+
+    u64 start = 0, size = 0;
+    const bool in_layout = BlockImageRange(m_DevSectors_p, m_DevParms_p->num_sectors, block,
+                                           start, size);
+    if (!in_layout || start + size > imageSize) {
+      // Beyond the image (or outside the layout): erased data, map untouched.
+      memset(buf, 0xFF, blockBytes);
+    } else {
+      if (!m_FlashProgAPI_p->BlockFlagGet(BLOCK_MAP_PROGRAM, (u32)(block + m_HostBlkOffset)))
+        continue;
+      u64 off = start;
+      if (m_DataWidth % 8 != 0)
+        dbgprintf(
+            "STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe cause problem\n");
+      u8* dst = buf;
+      if (off > 0xFFFFFFFFu ||
+          m_FlashProgAPI_p->ImageBufGet((u32)off, &dst, blockBytes) < blockBytes) {
+        m_FlashProgAPI_p->MemFree(buf);
+        Raise(552, __LINE__, kFreePagesFile, "ImageBufGet Failed");
+        return 6;
+      }
+      m_FlashProgAPI_p->BlockFlagSet(BLOCK_MAP_PROGRAM, (u32)(block + m_HostBlkOffset), false);
+      m_PreProgFlags_p[i] = 1;
+    }
+    if (m_FlashProgAPI_p->SystemEventCheck()) {
+      result = 1;
+      break;
+    }
+    win.first_sector = block;
+    win.beg_offset_lo = block * blockBytes;
+    u32 dieblocks[4] = {}, dies[4] = {};
+    BlockNumTranslate(0xFFFFFFFFu, phys, dieblocks, dies);
+    SetChipECC(m_bb_mgr_p->QueryExpOnChipECCState((int)block));
+    for (u32 d = 0; d < NumDies() && result == 0; ++d) {
+      if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
+      if (ProgramBlock_Std(win, block, dieblocks) != 0)
+        result = 6;
+      else if (VerifyBlock_Std(win, block, dieblocks) != 0)
+        result = 11;
+    }
+  }
+  m_FlashProgAPI_p->MemFree(buf);
+  if (result != 0) return result;
+  result = ProgStatusCheck();
+  if (result != 0) return result;
+  SwitchToDie(0, nullptr);
+  if (ResetDevice() != 0) return 6;
+  m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+  return 0;
+}
+
+void StdNand::PreProgVeriBlocksFlagRestore() {
+  if (!m_bb_mgr_p || !m_PreProgFlags_p) return;
+  for (u32 i = 0; i < m_bb_mgr_p->GetNumBlocksPreProg(); ++i) {
+    u32 phys[4] = {};
+    const u32 block = m_bb_mgr_p->GetPreProgBlock(i, phys);
+    if (block < m_ImgBlocks && m_PreProgFlags_p[i]) {
+      m_FlashProgAPI_p->BlockFlagSet(BLOCK_MAP_PROGRAM, (u32)(block + m_HostBlkOffset), true);
+      m_PreProgFlags_p[i] = 0;
+    }
+  }
 }

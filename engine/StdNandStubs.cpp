@@ -101,14 +101,3 @@ void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo&) {
   NOT_PROVIDED("DestroyPseudoImagePageInfo");
 }
 
-// ---- Pre-programmed blocks ----
-// Only a scheme that names pre-program blocks needs the pre-program pass.
-
-int StdNand::PreProgVeriBlocks() {
-  if (!m_bb_mgr_p || m_bb_mgr_p->GetNumBlocksPreProg() == 0) return 0;
-  NOT_PROVIDED("PreProgVeriBlocks");
-  return 6;
-}
-
-// Nothing was taken out of the program map yet: nothing to restore.
-void StdNand::PreProgVeriBlocksFlagRestore() {}
