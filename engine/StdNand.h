@@ -196,6 +196,8 @@ class StdNand : public FlashAlg64 {
   void PageProgramGang(u8* buf, u32 words);
   void PageProgramSet(u8* bufs[4], u32 words);
   void GenerateDevAddr(u32 dieblocks[4], u32 page, u32 out[5]);
+  // The status check of a page the processor wrote in sequencer mode.
+  int CpuPageStatus(u32 addr);
 
   // ---- verify and read ----
   int Verify_Std(ImagePageInfo& impi);
@@ -206,10 +208,25 @@ class StdNand : public FlashAlg64 {
   u16 ProcessVerifyBitFail(u32 block, u32 page, u16 flags, int counts[4]);
   // The page read set-up of verify and read: 0 done, 1 a busy wait failed.
   int PageReadSetUp(u32 block, u32 dieblocks[4], u32 page, bool mask_irq);
+  // Collects the sequencer compare of page p - 1 (0, or 11: no socket left).
+  int CollectVerify(u32 block, u32 p);
 
   // ---- blank check ----
   int BlankCheck_Std();
   int BlankCheck_SM();
+  // The sockets that take part in block l of a blank check, from the
+  // scheme's page-0 data in win (0: none, the block is skipped; 0xF: all).
+  // A partial set is switched on; SetDutsState(0xFF) after the block.
+  u8 BlankCheckSockets(u32 l, ImagePageInfo& win);
+  // The block walk of both blank checks: page(l, dieblocks) for every
+  // selected block on each of its dies (defined with the blank check).
+  template <class Page>
+  int BlankCheckWalk(ImagePageInfo* win, Page page);
+
+  // ---- OTP areas ----
+  // One OTP operation (BLANK_CHECK, PROGRAM, VERIFY or READ) over the
+  // device's areas; impi is the host's window (null for the blank check).
+  int OtpWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* impi);
 
   // ---- Super-Boost streaming ----
   int PV_SB(ImagePageInfo& impi, AlgorithmTypes::DEV_OP_E op);
