@@ -102,6 +102,7 @@ class NandDevice {
   bool Programmed(u32 page) const { return m_store.Page(page) != nullptr; }
   const NandStore& Store() const { return m_store; }
   const NandStore& OtpStore(u32 die) const { return *m_otp[die]; }
+  NandStore& OtpStore(u32 die) { return *m_otp[die]; }
   u8 Status(u32 die = 0) const;
 
   const NandCounters& Counters() const { return m_count; }

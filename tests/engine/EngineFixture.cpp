@@ -33,7 +33,7 @@ void EngineTest::Start() {
 
 StdNand* EngineTest::Create() {
   DEVPINS* pins = rec.pins.data();
-  DEVSECTORS* sects = const_cast<DEVSECTORS*>(devdef::_sects);
+  DEVSECTORS* sects = rec.sects ? rec.sects : const_cast<DEVSECTORS*>(devdef::_sects);
   if (rec.dies)
     return StdNand::CreateObj(&rec.parms, pins, sects, &rec.params, rec.otp, rec.dies, 0, 0, 0,
                               0, 0, false);

@@ -29,6 +29,7 @@ struct Records {
   StdNandParamsPins params = devdef::alg_params;
   NAND_OTP_Info* otp = nullptr;  // given: constructor 3 (4 with dies)
   NandDieInfo* dies = nullptr;   // given: constructor 4
+  DEVSECTORS* sects = nullptr;   // null: this build's layout
 };
 
 class EngineTest : public ::testing::Test {
