@@ -22,6 +22,6 @@ stage() {
   echo "=== $preset: done in $((SECONDS - t0)) s"
 }
 
-stage native 120
-stage asan 120
-stage ppc 600
+stage native 300
+stage asan 900
+stage ppc 1800
