@@ -99,26 +99,25 @@ TEST_F(PreProg, UnselectedEntryInsideTheImageIsSkipped) {
 
 // Entries past the image size, or outside the device's layout, are written
 // with 0xFF whatever the map says and leave the map alone.
-class PreProgBeyond : public PreProg, public ::testing::WithParamInterface<u32> {};
-
-TEST_P(PreProgBeyond, MapIsNotChanged) {
-  const u32 block = GetParam();
-  StartWith({block});
-  const bool in_map = block < host().MapBlocks();
-  if (in_map) host().BlockSelect(BLOCK_MAP_PROGRAM, block, false);
-  StopAtCheck(1);
-  sim::OpResult r = Pass();
-  ASSERT_FALSE(r.error_raised) << r.Describe();
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(Logged(LogLine(block)), 1u);
-  host().SetStopFromCall(0);
-  ASSERT_TRUE(PowerUp().ok());
-  if (in_map) {
-    EXPECT_FALSE(Selected(block));
+TEST_F(PreProg, BlocksBeyondTheImageLeaveTheMapAlone) {
+  for (u32 block : {10u, 2000u}) {
+    SCOPED_TRACE(block);
+    if (eng) Stop();
+    StartWith({block});
+    const bool in_map = block < host().MapBlocks();
+    if (in_map) host().BlockSelect(BLOCK_MAP_PROGRAM, block, false);
+    StopAtCheck(1);
+    sim::OpResult r = Pass();
+    ASSERT_FALSE(r.error_raised) << r.Describe();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Logged(LogLine(block)), 1u);
+    host().SetStopFromCall(0);
+    ASSERT_TRUE(PowerUp().ok());
+    if (in_map) {
+      EXPECT_FALSE(Selected(block));
+    }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Blocks, PreProgBeyond, ::testing::Values(10u, 2000u));
 
 TEST_F(PreProg, ShortImageCopyFails) {
   cfg.host.image_copy_cap = 100;
