@@ -309,6 +309,10 @@ StdNand::~StdNand() {
   };
   host_free(m_PrimaryBadBlockInfo_p);
   host_free(m_SecondaryBadBlockInfo_p);
+  // The power-up copy of the scan lives on the module's heap; a job that ends
+  // without PowerDown still owns it here.
+  delete[] m_PrimaryCopy_p;
+  m_PrimaryCopy_p = nullptr;
   m_OtpInfo_p = nullptr;
   host_free(m_MarkBadBuf);
   FreeCtorArrays();
