@@ -174,6 +174,8 @@ class StdNand : public FlashAlg64 {
   // ---- factory bad-block scan ----
   int BadBlockMemUpdate(u8* info);
   u16 SpecialBBmarkCompare(u16* table);
+  void CheckPageImageMarks(u32 block, u32 p, u32 words, u8** data,
+                           BadBlockMgr::DATA_MODE_E mode);
   void CheckImageBadBlkmark(u32 words, u8** data, BadBlockMgr::DATA_MODE_E mode, u32 blk,
                             u32 page, u16* table);
   bool IsBlockBad(u32 socket, u32 blk);

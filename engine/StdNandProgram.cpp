@@ -129,19 +129,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) 
     const u8 m = CheckDutlife(mode, data) & 0xF;
     if (m == 0) continue;  // no socket takes this page: no write, no status test
 
-    if (m_bCheckImageBBMark && !m_bImageMarksChecked) {
-      const int marks = GetBBMarkPages((int)block);
-      for (int i = 0; i < marks; ++i) {
-        if ((u32)GetRealBBMarkPage((int)block, i) != p) continue;
-        u16* table = nullptr;
-        if (m_bb_mgr_p->HasSpecialBBmark())
-          table = m_bb_mgr_p->GetSpecialBBmark();
-        else if (m_DataWidth == 16 && words < 1024)
-          table = default_BBmark_16bitsmallpage;
-        CheckImageBadBlkmark(words, data, mode, block, p, table);
-        break;
-      }
-    }
+    CheckPageImageMarks(block, p, words, data, mode);
 
     // The status of the page before this one is read before the socket set
     // changes, so that every socket that programmed it is tested.

@@ -87,19 +87,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) {
     const u8 m = CheckDutlife(mode, data) & 0xF;
     if (m == 0) continue;
 
-    if (m_bCheckImageBBMark && !m_bImageMarksChecked) {
-      const int marks = GetBBMarkPages((int)block);
-      for (int i = 0; i < marks; ++i) {
-        if ((u32)GetRealBBMarkPage((int)block, i) != p) continue;
-        u16* table = nullptr;
-        if (m_bb_mgr_p->HasSpecialBBmark())
-          table = m_bb_mgr_p->GetSpecialBBmark();
-        else if (m_DataWidth == 16 && words < 1024)
-          table = default_BBmark_16bitsmallpage;
-        CheckImageBadBlkmark(words, data, mode, block, p, table);
-        break;
-      }
-    }
+    CheckPageImageMarks(block, p, words, data, mode);
 
     u32 addr[5] = {0, 0, 0, 0, 0};
     GenerateDevAddr(dieblocks, p, addr);

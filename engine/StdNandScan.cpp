@@ -605,3 +605,22 @@ void StdNand::CheckImageBadBlkmark(u32 words, u8** data,
     return;
   }
 }
+
+// Before a mark page of the block is written, looks for factory marks in the
+// image data (once per job, when the setting asks for it), with the scheme's
+// special mark table or the default one of 16-bit small-page devices.
+void StdNand::CheckPageImageMarks(u32 block, u32 p, u32 words, u8** data,
+                                  BadBlockMgr::DATA_MODE_E mode) {
+  if (!m_bCheckImageBBMark || m_bImageMarksChecked) return;
+  const int marks = GetBBMarkPages((int)block);
+  for (int i = 0; i < marks; ++i) {
+    if ((u32)GetRealBBMarkPage((int)block, i) != p) continue;
+    u16* table = nullptr;
+    if (m_bb_mgr_p->HasSpecialBBmark())
+      table = m_bb_mgr_p->GetSpecialBBmark();
+    else if (m_DataWidth == 16 && words < 1024)
+      table = default_BBmark_16bitsmallpage;
+    CheckImageBadBlkmark(words, data, mode, block, p, table);
+    break;
+  }
+}
