@@ -80,7 +80,7 @@ bool StdNand::CheckPageFree(u8* data, u32 block, u32 page, u32 words) {
 // the host's program map until the next power-up.
 
 namespace {
-const char kFreePagesFile[] = "StdNandFreePages.cpp";
+const char kFreePagesFile[] = "StdNandFreePages";
 }
 
 // The image byte range of a block from the device's sector table; false

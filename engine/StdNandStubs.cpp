@@ -21,25 +21,3 @@ int StdNand::VerifyBlock_SM(ImagePageInfo&, u32, u32[4]) {
   NOT_PROVIDED("VerifyBlock_SM");
   return 11;
 }
-
-// ---- Super-Boost streaming ----
-
-int StdNand::PV_SB(ImagePageInfo&, AlgorithmTypes::DEV_OP_E) {
-  NOT_PROVIDED("PV_SB");
-  return 6;
-}
-
-bool StdNand::SB_Seek(u64, int&, int&, int&, u32&) {
-  NOT_PROVIDED("SB_Seek");
-  return false;
-}
-
-bool StdNand::CreatePseudoImagePageInfo(ImagePageInfo&, int, int) {
-  NOT_PROVIDED("CreatePseudoImagePageInfo");
-  return false;
-}
-
-void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo&) {
-  NOT_PROVIDED("DestroyPseudoImagePageInfo");
-}
-
