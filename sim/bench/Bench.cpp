@@ -76,7 +76,7 @@ int Bench::PoolLive() { return LM_Phapi::pPSCurPtrNum; }
 
 // Fills in what follows from the description: the devices' geometry, the
 // host's block list and device size, the default image, the last block of
-// the bad-block preset.
+// the bad-block preset (for a description assigned to config.records).
 void Bench::Prepare() {
   const BenchRecords* r = m_cfg.records ? &*m_cfg.records : nullptr;
   BenchRecords build;
@@ -88,22 +88,7 @@ void Bench::Prepare() {
   m_pages_per_block = r->params.pages_per_blk;
   m_page_bytes = r->PageBytes();
   const u32 bpw = r->parms.data_width == 16 ? 2 : 1;
-  for (SocketConfig& s : m_cfg.sockets) {
-    if (m_cfg.devices_from_description && m_cfg.records) {
-      NandGeometry& g = s.geometry;
-      g.main_words = r->params.mainarea_sz;
-      g.spare_words = r->params.spare_sz;
-      g.pages_per_block = r->params.pages_per_blk;
-      g.blocks_per_die = r->params.dev_blocks / (g.dies ? g.dies : 1);
-      g.bus_width = r->parms.data_width;
-      // The address cycles follow the description's address style, not the size.
-      g.col_cycles = g.SmallPage() ? 1 : 2;
-      g.row_cycles = (r->params.ale_style & 1) ? 3 : 2;
-      if (g.row_cycles == 2 && (u64)g.PagesPerDie() > 0x10000) g.row_cycles = 3;
-    }
-    for (FactoryBadBlock& b : s.factory_bad)
-      if (b.block == ~0u) b.block = s.geometry.Blocks() - 1;
-  }
+  m_cfg.FitDevicesToDescription();
   if (m_cfg.records) {
     m_cfg.host.sectors = m_cfg.records->sectors.data();
     m_cfg.host.num_sectors = (u32)m_cfg.records->sectors.size();
@@ -135,6 +120,9 @@ std::string Bench::ValidateBench() const {
     if (r->pins.size() != r->parms.num_pins) return "records.pins: count differs from parms.num_pins";
     if (r->parms.data_width != 8 && r->parms.data_width != 16) return "records.parms.data_width: must be 8 or 16";
   }
+  if (m_cfg.BadBlockPresetInUse() && m_num_blocks < 32)
+    return "sockets[3].factory_bad: the bad-block preset needs devices of 32 blocks or more (the description has " +
+           Str(m_num_blocks) + ")";
   const u32 bpw = r ? (r->parms.data_width == 16 ? 2 : 1) : 1;
   for (int d = 0; d < 4; ++d) {
     const SocketConfig& s = m_cfg.sockets[d];

@@ -71,8 +71,40 @@ void BenchConfig::UseBadBlockPreset() {
   MarkBad(2, 5);
   MarkBad(2, 17);
   MarkBad(3, 1);
-  // The last block of DUT 4's device; a description set later moves it at Start.
-  MarkBad(3, ~0u);
+  m_preset_last = sockets[3].geometry.Blocks() - 1;
+  MarkBad(3, m_preset_last);
+}
+
+void BenchConfig::MoveLastBlockMark() {
+  if (!BadBlockPresetInUse()) return;
+  const u32 last = sockets[3].geometry.Blocks() - 1;
+  for (FactoryBadBlock& b : sockets[3].factory_bad)
+    if (b.block == m_preset_last) b.block = last;
+  m_preset_last = last;
+}
+
+void BenchConfig::UseRecords(BenchRecords r) {
+  records = std::move(r);
+  FitDevicesToDescription();
+}
+
+void BenchConfig::FitDevicesToDescription() {
+  if (records && devices_from_description) {
+    const BenchRecords& r = *records;
+    for (SocketConfig& s : sockets) {
+      NandGeometry& g = s.geometry;
+      g.main_words = r.params.mainarea_sz;
+      g.spare_words = r.params.spare_sz;
+      g.pages_per_block = r.params.pages_per_blk;
+      g.blocks_per_die = r.params.dev_blocks / (g.dies ? g.dies : 1);
+      g.bus_width = r.parms.data_width;
+      // The address cycles follow the description's address style, not the size.
+      g.col_cycles = g.SmallPage() ? 1 : 2;
+      g.row_cycles = (r.params.ale_style & 1) ? 3 : 2;
+      if (g.row_cycles == 2 && (u64)g.PagesPerDie() > 0x10000) g.row_cycles = 3;
+    }
+  }
+  MoveLastBlockMark();
 }
 
 }  // namespace sim

@@ -62,18 +62,27 @@ struct BenchConfig : Config {
   void SetFpgaVersion(u16 version, u8 revision);
 
   // Factory bad blocks: DUT 1 none, DUT 2 block 3, DUT 3 blocks 5 and 17,
-  // DUT 4 block 1 and the last block (of each device's geometry).
+  // DUT 4 block 1 and the last block of its device; for devices of 32
+  // blocks or more. The last-block mark follows the device when a
+  // description set later (UseRecords, UseSmallDevice) changes its size.
   void UseBadBlockPreset();
+  bool BadBlockPresetInUse() const { return m_preset_last != kNoPreset; }
   // One factory bad block on internal socket n, marked at page 0 (and 1).
   void MarkBad(int n, u32 block);
 
   // The device description: unset = this build's records through the real
   // start-up (module process, AlgoCreate, handshake); set = the engine is
-  // created in-process on these records.
+  // created in-process on these records. Set it with UseRecords (or
+  // UseSmallDevice), so that the sockets' devices follow it at once; the
+  // bench fits them again at Start for a description assigned directly.
   std::optional<BenchRecords> records;
-  void UseSmallDevice() { records = BenchRecords::Small(); }
+  void UseRecords(BenchRecords r);
+  void UseSmallDevice() { UseRecords(BenchRecords::Small()); }
   // The sockets' devices follow the description's geometry and bus width.
   bool devices_from_description = true;
+  // Gives the sockets' devices the description's geometry (when
+  // devices_from_description) and moves the preset's last-block mark.
+  void FitDevicesToDescription();
 
   // Blocks of the demo image put into host.image at Start when host.image is
   // empty (0: none; the rest of the device reads 0xFF).
@@ -81,6 +90,11 @@ struct BenchConfig : Config {
 
   // Window size (blocks) of the window helpers and the job runner.
   u32 window_blocks = 16;
+
+ private:
+  static constexpr u32 kNoPreset = ~0u;
+  void MoveLastBlockMark();
+  u32 m_preset_last = kNoPreset;  // the block of DUT 4's last-block mark
 };
 
 }  // namespace sim
