@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sim/bench/BenchConfig.h"
 #include "tools/nandprog/JobOptions.h"
 
 namespace {
@@ -171,6 +172,7 @@ const BadInput kBadInputs[] = {
     {"UnknownOperation", {"--devices", "@DIR/dev", "erase", "zap"}, "unknown operation 'zap'"},
     {"SocketOutsideRange", {"--devices", "@DIR/dev", "--sockets", "1,5"}, "socket '5' is not one of 1-4"},
     {"BlockOutsideDevice", {"--devices", "@DIR/dev", "--bad", "2:1024"}, "block 1024 is outside the device"},
+    {"BlockOutsideSmallDevice", {"--devices", "@DIR/dev", "--bad", "2:64", "--small-device"}, "block 64 is outside the device (blocks 0-63)"},
     {"FaultBlockOutsideDevice", {"--devices", "@DIR/dev", "--fault", "erase-fail:1:5000"}, "outside the device"},
     {"UnknownFault", {"--devices", "@DIR/dev", "--fault", "melt:1"}, "unknown fault"},
     {"UnknownFpgaKind", {"--devices", "@DIR/dev", "--fpga", "turbo"}, "unknown FPGA kind"},
@@ -233,32 +235,36 @@ TEST_F(Cli, HelpShowsTheDefaultJobSeed) {
             std::string::npos);
 }
 
-// Program in one run, verify in a second, read in a third.
+// Program in one run, verify in a second, read in a third, on the small
+// device (64 blocks of 8 pages).
 TEST_F(Cli, DevicesKeptBetweenRuns) {
   std::string dev = dir + "/dev";
   mkdir(dev.c_str(), 0755);
-  Output p = Run({"--devices", dev, "--bad", "2:5,17", "program"});
+  Output p = Run({"--small-device", "--devices", dev, "--bad", "2:5,17", "program"});
   if (p.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "program not in this build";
   ASSERT_EQ(p.status, 0) << p.err << p.out;
   EXPECT_EQ(Slurp(dev + "/socket2.bin.bad"), "5\n17\n");
 
   // Image block 16 lies at block 18 on Skt2 and at block 16 on Skt1.
-  const size_t block = 64 * 2112;
+  const size_t block = 8 * 2112;
   std::string s1 = Slurp(dev + "/socket1.bin"), s2 = Slurp(dev + "/socket2.bin");
-  ASSERT_EQ(s1.size(), 1024 * block);
+  ASSERT_EQ(s1.size(), 64 * block);
   EXPECT_EQ(s2.substr(18 * block, block), s1.substr(16 * block, block));
   EXPECT_NE(s1.substr(16 * block, 2048), std::string(2048, '\xFF'));
 
-  Output v = Run({"--devices", dev, "verify"});
+  Output v = Run({"--small-device", "--devices", dev, "verify"});
   if (v.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "verify not in this build";
   EXPECT_EQ(v.status, 0) << v.err << v.out;
   EXPECT_NE(v.out.find("Skt2  PASS  bad blocks: 5 17"), std::string::npos) << v.out;
 
-  Output r = Run({"--devices", dev, "--read-out", dir + "/back.img", "read"});
+  Output r = Run({"--small-device", "--devices", dev, "--read-out", dir + "/back.img", "read"});
   if (r.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "read not in this build";
   EXPECT_EQ(r.status, 0) << r.err;
   std::string back = Slurp(dir + "/back.img");
-  ASSERT_EQ(back.size(), 1024 * block);
+  ASSERT_EQ(back.size(), 64 * block);
+  // The whole demo image (the 60 blocks Skip holds on this device) comes back.
+  std::vector<u8> demo = sim::DemoImage(60, 8, 2048, 64);
+  EXPECT_TRUE(back.compare(0, demo.size(), std::string(demo.begin(), demo.end())) == 0);
   EXPECT_EQ(back.substr(16 * block, block), s1.substr(16 * block, block));
 }
 

@@ -3,10 +3,14 @@
 // reports, event-log lines and device contents out. Every row is a test of
 // its own and so runs in its own process, where the module loads once.
 //
+// Rows that program or verify run on the small device (--small-device)
+// unless they need this build's whole device; the default job does.
+//
 // A row whose job reaches an engine operation this build does not provide
 // yet (error 33 from the engine's placeholders) is skipped, not failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,12 +46,24 @@ bool LogHas(const JobSummary& s, const std::string& text) {
 // Image page (block, page) of the job's image at device block `phys` of host socket k.
 void ExpectImageAt(Job& job, int k, u32 image_block, u32 phys) {
   sim::Bench& b = *job.GetBench();
-  for (u32 p = 0; p < b.PagesPerBlock(); p += 21)
+  for (u32 p : {0u, b.PagesPerBlock() / 2, b.PagesPerBlock() - 1})
     ASSERT_EQ(b.Page(sim::InternalSocket(k), phys, p), b.ImagePage(image_block, p))
         << "Skt" << k << " image block " << image_block << " page " << p << " at block " << phys;
 }
 
 std::vector<u32> ReportedBad(Job& job, int k) { return job.Summary().sockets[k - 1].bad_blocks; }
+
+// Where Skip puts image block b on host socket k: the b-th good block.
+u32 SkipPlace(Job& job, int k, u32 b) {
+  const std::vector<u32>& bad = job.Summary().sockets[k - 1].factory_bad;
+  u32 phys = 0;
+  for (u32 good = 0;; ++phys)
+    if (std::find(bad.begin(), bad.end(), phys) == bad.end() && good++ == b) return phys;
+}
+
+// The stream unit loaded the whole image at least once (the host's own
+// priming loads only a few units).
+bool Streamed(const JobSummary& s) { return s.stream.present && s.stream.counters.units_loaded * 512 >= s.image_bytes; }
 
 const Scenario kScenarios[] = {
     {"IdCheckPassesOnFourSockets", {"idcheck"}, 0, "PPPP", {}, {"Bad blocking scheme = Skip Bad Blocks"}, nullptr},
@@ -109,11 +125,15 @@ const Scenario kScenarios[] = {
      {},
      {},
      [](Job& j) {
-       for (int k = 1; k <= 4; ++k) EXPECT_EQ(ReportedBad(j, k).size(), nandprog::kDefaultRandomBad) << "Skt" << k;
+       for (int k = 1; k <= 4; ++k) {
+         EXPECT_EQ(ReportedBad(j, k).size(), nandprog::kDefaultRandomBad) << "Skt" << k;
+         // The first and the last block of the demo image, around the random bad blocks.
+         for (u32 b : {0u, nandprog::kDemoImageBlocks - 1}) ExpectImageAt(j, k, b, SkipPlace(j, k, b));
+       }
        EXPECT_GT(j.Summary().devices.estimate_ns, j.Summary().devices.minimum_ns / 2);
      }},
     {"SkipPlacesImageAroundBadBlocks",
-     {"--bad", "2:5,17", "program"},
+     {"--small-device", "--bad", "2:5,17", "program"},
      0,
      "PPPP",
      {},
@@ -125,7 +145,7 @@ const Scenario kScenarios[] = {
        for (int k : {1, 3, 4}) ExpectImageAt(j, k, 16, 16);
      }},
     {"ProgramFailFailsOnlyItsSocket",
-     {"--fault", "program-fail:3:20:7", "erase", "program"},
+     {"--small-device", "--fault", "program-fail:3:20:3", "erase", "program"},
      1,
      "PPFP",
      {{3, AlgorithmTypes::PROGRAM}},
@@ -133,8 +153,8 @@ const Scenario kScenarios[] = {
      [](Job& j) {
        const nandprog::SocketSummary& s = j.Summary().sockets[2];
        ASSERT_FALSE(s.failures.empty());
-       // The status of page 7 is read before page 8 is written, and reported there.
-       EXPECT_EQ(s.failures[0].address, 20u << 12 | 8u);
+       // The status of page 3 is read before page 4 is written, and reported there.
+       EXPECT_EQ(s.failures[0].address, 20u << 12 | 4u);
        ExpectImageAt(j, 1, 20, 20);
      }},
     {"EraseFailFailsOnlyItsSocket",
@@ -145,30 +165,32 @@ const Scenario kScenarios[] = {
      {},
      nullptr},
     {"BitFlipFailsVerify",
-     {"--fault", "bitflip:4:3:2:100:5", "erase", "program", "verify"},
+     {"--small-device", "--fault", "bitflip:4:3:2:100:5", "erase", "program", "verify"},
      1,
      "PPPF",
      {{4, AlgorithmTypes::VERIFY}},
      {},
      nullptr},
     {"SuperBoostStreamsProgramAndVerify",
-     {"--fpga", "superboost", "erase", "program", "verify"},
+     {"--small-device", "--fpga", "superboost", "erase", "program", "verify"},
      0,
      "PPPP",
      {},
      {},
      [](Job& j) {
        EXPECT_EQ(j.Summary().paging_mode, 4u);
+       EXPECT_TRUE(Streamed(j.Summary())) << j.Summary().stream.counters.units_loaded << " units loaded";
        ExpectImageAt(j, 2, 7, 7);
      }},
     {"SkipFreePagesTurnsSuperBoostOff",
-     {"--fpga", "superboost", "--set", "Skip Free Pages=1", "erase", "program", "verify"},
+     {"--small-device", "--fpga", "superboost", "--set", "Skip Free Pages=1", "erase", "program", "verify"},
      0,
      "PPPP",
      {},
      {},
      [](Job& j) {
        EXPECT_EQ(j.Summary().paging_mode, 1u);
+       EXPECT_FALSE(Streamed(j.Summary()));
        ExpectImageAt(j, 3, 7, 7);
      }},
 };

@@ -1,5 +1,6 @@
 #include "tools/nandprog/Job.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -13,8 +14,6 @@
 namespace nandprog {
 
 namespace {
-
-constexpr u64 kDeviceBytes = (u64)kBlocks * kPagesPerBlock * kPageBytes;
 
 bool FileSize(const std::string& path, u64* size) {
   struct stat st;
@@ -31,7 +30,7 @@ std::vector<u8> ReadFile(const std::string& path, const std::string& what) {
   return data;
 }
 
-std::vector<u32> ReadBadList(const std::string& path) {
+std::vector<u32> ReadBadList(const std::string& path, u32 blocks) {
   std::vector<u32> out;
   std::ifstream f(path);
   if (!f) return out;
@@ -41,7 +40,7 @@ std::vector<u32> ReadBadList(const std::string& path) {
     ++n;
     if (line.empty()) continue;
     u64 v = 0;
-    if (!ParseNumber(line, &v) || v >= kBlocks)
+    if (!ParseNumber(line, &v) || v >= blocks)
       throw UsageError(path + ":" + std::to_string(n) + ": not a block of the device");
     out.push_back((u32)v);
   }
@@ -115,6 +114,8 @@ std::string Job::DeviceFile(int socket) const {
 
 sim::BenchConfig Job::Configure() {
   sim::BenchConfig c;
+  const DeviceShape dev = ShapeOf(m_opt);
+  if (m_opt.small_device) c.UseSmallDevice();
   c.SetFpgaVersion(m_opt.fpga_version, m_opt.fpga_revision);
   c.host.settings["Bad block handling type"] = m_opt.scheme;
   for (const auto& kv : m_opt.settings) {
@@ -127,16 +128,16 @@ sim::BenchConfig Job::Configure() {
     u64 size = 0;
     if (!FileSize(m_opt.image_path, &size))
       throw UsageError("--image " + m_opt.image_path + ": cannot read the file");
-    if (size % kPageBytes)
+    if (size % dev.page_bytes)
       throw UsageError("--image " + m_opt.image_path + ": size " + std::to_string(size) +
-                       " bytes is not a whole number of pages of " + std::to_string(kPageBytes) + " bytes");
-    if (size > kDeviceBytes)
+                       " bytes is not a whole number of pages of " + std::to_string(dev.page_bytes) + " bytes");
+    if (size > dev.Bytes())
       throw UsageError("--image " + m_opt.image_path + ": size " + std::to_string(size) +
-                       " bytes is larger than the device (" + std::to_string(kDeviceBytes) + " bytes)");
+                       " bytes is larger than the device (" + std::to_string(dev.Bytes()) + " bytes)");
     c.host.image = ReadFile(m_opt.image_path, "--image");
     c.image_blocks = 0;
   } else {
-    c.image_blocks = kDemoImageBlocks;
+    c.image_blocks = dev.DemoBlocks();
   }
 
   c.host.job_sockets = 0;
@@ -153,13 +154,14 @@ sim::BenchConfig Job::Configure() {
       std::string path = DeviceFile(k);
       u64 size = 0;
       if (!FileSize(path, &size)) continue;
-      if (size != kDeviceBytes)
+      if (size != dev.Bytes())
         throw UsageError("device file " + path + ": size " + std::to_string(size) + " bytes, a device holds " +
-                         std::to_string(kDeviceBytes) + " bytes (" + std::to_string(kBlocks) + " blocks of " +
-                         std::to_string(kPagesPerBlock) + " pages of " + std::to_string(kPageBytes) + " bytes)");
+                         std::to_string(dev.Bytes()) + " bytes (" + std::to_string(dev.blocks) + " blocks of " +
+                         std::to_string(dev.pages_per_block) + " pages of " + std::to_string(dev.page_bytes) +
+                         " bytes)");
       std::ifstream probe(path, std::ios::binary);
       if (!probe) throw UsageError("device file " + path + ": cannot read the file");
-      kept_bad[k - 1] = ReadBadList(BadListFile(path));
+      kept_bad[k - 1] = ReadBadList(BadListFile(path), dev.blocks);
       m_loaded[k - 1] = true;
     }
   }
@@ -184,14 +186,14 @@ sim::BenchConfig Job::Configure() {
     } else {
       for (const BadSpec& b : bad) {
         if (b.socket != k) continue;
-        std::vector<u32> list = b.random ? RandomBadBlocks(b) : b.blocks;
+        std::vector<u32> list = b.random ? RandomBadBlocks(b, dev.blocks) : b.blocks;
         blocks.insert(list.begin(), list.end());
       }
     }
     for (u32 blk : blocks) c.MarkBad(n, blk);
   }
 
-  const u32 ppb = kPagesPerBlock;
+  const u32 ppb = dev.pages_per_block;
   for (const FaultSpec& f : m_opt.faults) {
     std::shared_ptr<sim::NandFault> fault;
     switch (f.kind) {
@@ -241,7 +243,8 @@ void Job::ProgressTick(u32) {
   }
   ++m_progress_calls;
   if (m_progress_calls % 16 == 0 || m_progress_calls == 1)
-    std::fprintf(stderr, "\r%-12s %4u/%u blocks", OpName(op->op), std::min(m_progress_calls, kBlocks), kBlocks);
+    std::fprintf(stderr, "\r%-12s %4u/%u blocks", OpName(op->op), std::min(m_progress_calls, m_bench->NumBlocks()),
+                 m_bench->NumBlocks());
 }
 
 int Job::Run(std::ostream& err) {
@@ -256,6 +259,7 @@ int Job::Run(std::ostream& err) {
     return m_sum.exit_status;
   }
   m_sum.started = true;
+  m_sum.image_bytes = m_bench->Config().host.image.size();
   LoadDevices();
 
   sim::Host& host = m_bench->GetHost();
@@ -274,8 +278,12 @@ int Job::Run(std::ostream& err) {
     for (u32 b = 0; b < erases_before[n].size(); ++b) erases_before[n][b] = d.ErasesOf(b);
   }
 
-  const bool stream_kind = m_opt.fpga_version == 0xF117 || m_opt.fpga_version == 0xF112;
-  sim::JobReport rep = m_bench->RunJob(m_opt.ops, stream_kind ? 4 : 1);
+  // A host with a mass-storage unit pages in mode 4 on an FPGA that streams.
+  sim::StreamUnit* stream = m_bench->GetFpga().GetStream();
+  if (stream) stream->Counters() = sim::StreamCounters();
+  sim::JobReport rep = m_bench->RunJob(m_opt.ops, stream ? 4 : 1);
+  m_sum.stream.present = stream != nullptr;
+  if (stream) m_sum.stream.counters = stream->Counters();
   if (m_progress) std::fprintf(stderr, "\n");
 
   if (!m_opt.read_out.empty() && Contains(m_opt.ops, sim::JobOp::READ)) {
@@ -315,14 +323,18 @@ int Job::Run(std::ostream& err) {
     sum.addr_cycles += c.addr_cycles;
     sum.din_cycles += c.din_cycles;
     sum.dout_cycles += c.dout_cycles;
-    m_sum.devices.estimate_ns += d.EstimatedTime();
+    const int k = sim::HostSocket(n);
+    m_sum.devices.socket_estimate_ns[k - 1] = d.EstimatedTime();
+    m_sum.devices.estimate_ns = std::max(m_sum.devices.estimate_ns, d.EstimatedTime());
     if (!(host.ActiveMask() & (1u << n)) && !(cfg.host.job_sockets & (1u << n))) continue;
     u64 erased = 0, with_data = 0;
     for (u32 b = 0; b < erases_before[n].size(); ++b) erased += d.ErasesOf(b) != erases_before[n][b];
     for (u32 p = 0; p < d.Geometry().Pages(); ++p) with_data += d.Programmed(p);
     u64 page_ns = (u64)d.Geometry().PageBytes() / (d.Geometry().bus_width == 16 ? 2 : 1) * t.cycle_ns;
-    m_sum.devices.minimum_ns += erased * t.tbers_ns + (programs ? with_data * (t.tprog_ns + page_ns) : 0) +
-                                verifies * with_data * (t.tr_ns + page_ns);
+    const u64 minimum = erased * t.tbers_ns + (programs ? with_data * (t.tprog_ns + page_ns) : 0) +
+                        verifies * with_data * (t.tr_ns + page_ns);
+    m_sum.devices.socket_minimum_ns[k - 1] = minimum;
+    m_sum.devices.minimum_ns = std::max(m_sum.devices.minimum_ns, minimum);
   }
 
   SaveDevices(err);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/StreamUnit.h"
 #include "sim/bench/Bench.h"
 #include "tools/nandprog/JobOptions.h"
 
@@ -41,14 +42,25 @@ struct StepSummary {
   bool ok = false;
 };
 
+// The sockets' devices work side by side, so the job's device time is that
+// of the slowest device.
 struct DeviceTotals {
-  sim::NandCounters counters;
-  u64 estimate_ns = 0;  // every device's estimate, summed
-  u64 minimum_ns = 0;   // the same operations done once each
+  sim::NandCounters counters;  // every device's, summed
+  u64 estimate_ns = 0;         // the longest device's estimate
+  u64 minimum_ns = 0;          // the longest device's minimum: its operations done once each
+  u64 socket_estimate_ns[4] = {0, 0, 0, 0};  // index K - 1
+  u64 socket_minimum_ns[4] = {0, 0, 0, 0};
+};
+
+// The Super-Boost FPGA's stream unit during the job (present: the FPGA has one).
+struct StreamTotals {
+  bool present = false;
+  sim::StreamCounters counters;
 };
 
 struct JobSummary {
   bool started = false;   // the module was loaded
+  u64 image_bytes = 0;    // the image's main and spare bytes (the demo image's, without --image)
   std::string failure;    // set-up, handshake or destroy failure
   std::vector<StepSummary> steps;
   u32 paging_mode = 1;
@@ -60,6 +72,7 @@ struct JobSummary {
   std::vector<sim::LeakRecord> leaks;
   std::vector<std::string> violations;
   DeviceTotals devices;
+  StreamTotals stream;
   sim::DeviceTiming timing;
   int exit_status = EXIT_PASS;
 };

@@ -47,11 +47,12 @@ int Socket(const std::string& what, const std::string& s) {
   return (int)v;
 }
 
-u32 Block(const std::string& what, const std::string& s) {
+u32 Block(const std::string& what, const std::string& s, const DeviceShape& dev) {
   u64 v = 0;
   if (!ParseNumber(s, &v)) throw UsageError(what + ": block '" + s + "' is not a number");
-  if (v >= kBlocks)
-    throw UsageError(what + ": block " + s + " is outside the device (blocks 0-" + std::to_string(kBlocks - 1) + ")");
+  if (v >= dev.blocks)
+    throw UsageError(what + ": block " + s + " is outside the device (blocks 0-" + std::to_string(dev.blocks - 1) +
+                     ")");
   return (u32)v;
 }
 
@@ -77,7 +78,7 @@ bool OpOf(const std::string& w, sim::JobOp* op) {
   return false;
 }
 
-BadSpec ParseBad(const std::string& arg) {
+BadSpec ParseBad(const std::string& arg, const DeviceShape& dev) {
   const std::string what = "--bad " + arg;
   size_t colon = arg.find(':');
   if (colon == std::string::npos) throw UsageError(what + ": expected SKT:B1,B2,... or SKT:random:N[:SEED]");
@@ -92,11 +93,11 @@ BadSpec ParseBad(const std::string& arg) {
     b.seed = f.size() == 2 ? Number(what + ": seed", f[1], ~0ull) : kDefaultSeed;
     return b;
   }
-  for (const std::string& s : Split(rest, ',')) b.blocks.push_back(Block(what, s));
+  for (const std::string& s : Split(rest, ',')) b.blocks.push_back(Block(what, s, dev));
   return b;
 }
 
-FaultSpec ParseFault(const std::string& arg) {
+FaultSpec ParseFault(const std::string& arg, const DeviceShape& dev) {
   const std::string what = "--fault " + arg;
   std::vector<std::string> f = Split(arg, ':');
   struct Kind {
@@ -117,9 +118,9 @@ FaultSpec ParseFault(const std::string& arg) {
     s.kind = k.kind;
     s.text = arg;
     s.socket = Socket(what, f[1]);
-    if (k.fields > 2) s.block = Block(what, f[2]);
-    if (k.fields > 3) s.page = (u32)Number(what + ": page", f[3], kPagesPerBlock - 1);
-    if (k.fields > 4) s.byte = (u32)Number(what + ": byte", f[4], kPageBytes - 1);
+    if (k.fields > 2) s.block = Block(what, f[2], dev);
+    if (k.fields > 3) s.page = (u32)Number(what + ": page", f[3], dev.pages_per_block - 1);
+    if (k.fields > 4) s.byte = (u32)Number(what + ": byte", f[4], dev.page_bytes - 1);
     if (k.fields > 5) s.bit = (u32)Number(what + ": bit", f[5], 7);
     return s;
   }
@@ -151,6 +152,11 @@ u8 ParseSockets(const std::string& arg) {
 }
 
 }  // namespace
+
+DeviceShape ShapeOf(bool small_device) {
+  const sim::BenchRecords r = small_device ? sim::BenchRecords::Small() : sim::BenchRecords::ThisBuild();
+  return DeviceShape{r.params.dev_blocks, r.params.pages_per_blk, r.PageBytes(), r.params.blk_bad_max};
+}
 
 bool ParseNumber(const std::string& s, u64* out) {
   if (s.empty() || s[0] == '-' || s[0] == '+' || s[0] == ' ') return false;
@@ -184,7 +190,7 @@ void ReadSettingsFile(const std::string& path, std::map<std::string, std::string
   }
 }
 
-std::vector<u32> RandomBadBlocks(const BadSpec& b) {
+std::vector<u32> RandomBadBlocks(const BadSpec& b, u32 blocks) {
   // splitmix64 from the seed and the socket, so that sockets differ.
   u64 state = b.seed ^ ((u64)b.socket * 0x9E3779B97F4A7C15ull);
   auto next = [&] {
@@ -194,7 +200,7 @@ std::vector<u32> RandomBadBlocks(const BadSpec& b) {
     return z ^ (z >> 31);
   };
   std::set<u32> picked;
-  while (picked.size() < b.count) picked.insert(1 + (u32)(next() % (kBlocks - 1)));
+  while (picked.size() < b.count) picked.insert(1 + (u32)(next() % (blocks - 1)));
   return std::vector<u32>(picked.begin(), picked.end());
 }
 
@@ -202,6 +208,9 @@ JobOptions ParseArgs(const std::vector<std::string>& args) {
   JobOptions o;
   o.no_arguments = args.size() <= 1;
   o.settings.clear();
+  // The device decides which blocks and pages the other options may name.
+  for (size_t i = 1; i < args.size(); ++i) o.small_device = o.small_device || args[i] == "--small-device";
+  const DeviceShape dev = ShapeOf(o);
   for (size_t i = 1; i < args.size(); ++i) {
     std::string a = args[i];
     std::string val;
@@ -238,9 +247,9 @@ JobOptions ParseArgs(const std::vector<std::string>& args) {
     } else if (a == "--sockets") {
       o.sockets = ParseSockets(value());
     } else if (a == "--bad") {
-      o.bad.push_back(ParseBad(value()));
+      o.bad.push_back(ParseBad(value(), dev));
     } else if (a == "--fault") {
-      o.faults.push_back(ParseFault(value()));
+      o.faults.push_back(ParseFault(value(), dev));
     } else if (a == "--fpga") {
       ParseFpga(value(), o);
     } else if (a == "--devices") {
@@ -257,6 +266,8 @@ JobOptions ParseArgs(const std::vector<std::string>& args) {
       o.progress = 1;
     } else if (a == "--no-progress") {
       o.progress = 0;
+    } else if (a == "--small-device") {
+      // taken above
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError("unknown option " + a + " (see --help)");
     } else {
@@ -266,7 +277,7 @@ JobOptions ParseArgs(const std::vector<std::string>& args) {
       o.ops.push_back(op);
     }
     if (has_inline && (a == "-h" || a == "--help" || a == "--version" || a == "--list-schemes" ||
-                       a == "--progress" || a == "--no-progress"))
+                       a == "--progress" || a == "--no-progress" || a == "--small-device"))
       throw UsageError(a + " takes no value");
   }
   if (o.ops.empty()) o.ops = {sim::JobOp::ERASE, sim::JobOp::PROGRAM, sim::JobOp::VERIFY};
@@ -305,6 +316,8 @@ std::string UsageText() {
        "  --trace FILE           the module's debug channel\n"
        "  --json FILE            a machine-readable summary ('-' = standard output)\n"
        "  --progress, --no-progress  progress on standard error (default: when it is a terminal)\n"
+       "  --small-device         a 64-block device of 8 pages a block in place of this build's\n"
+       "                         1024 blocks of 64 pages, for quick jobs (demo image: 60 blocks)\n"
        "  --list-schemes         list the bad-block schemes and exit\n"
        "  -h, --help             this text\n"
        "  --version              the version\n"

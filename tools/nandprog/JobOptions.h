@@ -57,6 +57,9 @@ struct JobOptions {
   std::string trace_path;
   std::string json_path;
   int progress = -1;  // -1: when standard error is a terminal
+  // The small device (64 blocks of 8 pages) in place of this build's device,
+  // for quick jobs: the same part in every other respect, created in-process.
+  bool small_device = false;
 };
 
 // The default job's factory bad blocks: this many random ones on each socket,
@@ -71,14 +74,26 @@ constexpr u32 kPageBytes = 2112;
 // Blocks of the demo image: what Skip can hold (1024 less the 20 bad it allows).
 constexpr u32 kDemoImageBlocks = 1004;
 
+// The shape of the job's device: this build's or the small one.
+struct DeviceShape {
+  u32 blocks, pages_per_block, page_bytes;
+  u32 max_bad;  // bad blocks the device may have
+  u64 Bytes() const { return (u64)blocks * pages_per_block * page_bytes; }
+  // The demo image covers what Skip can hold: the blocks less the bad ones allowed.
+  u32 DemoBlocks() const { return blocks - max_bad; }
+};
+DeviceShape ShapeOf(bool small_device);
+inline DeviceShape ShapeOf(const JobOptions& o) { return ShapeOf(o.small_device); }
+
 // Parses the command line (argv[0] is skipped). Throws UsageError.
 JobOptions ParseArgs(const std::vector<std::string>& args);
 // A number in decimal or 0x hexadecimal; false when s is not one.
 bool ParseNumber(const std::string& s, u64* out);
 // One settings file: NAME=VALUE lines, '#' comments, blank lines.
 void ReadSettingsFile(const std::string& path, std::map<std::string, std::string>& out);
-// The blocks a random bad-block spec stands for (sorted, block 0 excluded).
-std::vector<u32> RandomBadBlocks(const BadSpec& b);
+// The blocks a random bad-block spec stands for on a device of `blocks`
+// blocks (sorted, block 0 excluded).
+std::vector<u32> RandomBadBlocks(const BadSpec& b, u32 blocks = kBlocks);
 
 std::string UsageText();
 std::string VersionText();

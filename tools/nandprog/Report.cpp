@@ -66,6 +66,12 @@ void PrintSummary(const Job& job, std::ostream& out) {
     out << (st.ok ? "" : "  FAILED") << "\n";
   }
   if (s.paging_mode == 4) out << "  paging mode 4 (streamed from the mass-storage unit)\n";
+  if (s.stream.present) {
+    const sim::StreamCounters& c = s.stream.counters;
+    out << Fmt("  stream unit: %" PRIu64 " units of 512 bytes loaded in %" PRIu64 " loads, %" PRIu64
+               " primes, %" PRIu64 " seeks, %" PRIu64 " advances\n",
+               c.units_loaded, c.loads, c.primes, c.seeks, c.advances);
+  }
   if (s.error_raised)
     out << Fmt("  module error %u, file %s, line %u%s%s\n", s.error.code, s.error.file.c_str(), s.error.line,
                s.error.has_text ? ": " : "", s.error.has_text ? s.error.text.c_str() : "");
@@ -91,9 +97,9 @@ void PrintSummary(const Job& job, std::ostream& out) {
              c.pages_programmed, c.pages_read, c.blocks_erased, c.resets, c.status_polls,
              c.cmd_cycles + c.addr_cycles + c.din_cycles + c.dout_cycles);
   out << "  device time on real parts: " << Ms(s.devices.estimate_ns) << " (minimum for these operations "
-      << Ms(s.devices.minimum_ns) << ")\n";
+      << Ms(s.devices.minimum_ns) << "), the slowest socket's: the sockets work side by side\n";
   out << Fmt("  timing: %" PRIu64 " ns a bus cycle, tR %" PRIu64 " us, tPROG %" PRIu64 " us, tBERS %" PRIu64
-             " ms, tRST %" PRIu64 " us; summed over the devices\n",
+             " ms, tRST %" PRIu64 " us\n",
              t.cycle_ns, t.tr_ns / 1000, t.tprog_ns / 1000, t.tbers_ns / 1000000, t.trst_ns / 1000);
   for (const sim::LeakRecord& l : s.leaks)
     out << Fmt("  leak: %u bytes (allocation %u) left by the module\n", l.size, l.serial);
@@ -121,7 +127,8 @@ void WriteJson(const Job& job, std::ostream& out) {
            (b.random ? ", \"random\": " + Num(b.count) + ", \"seed\": " + Num(b.seed)
                      : ", \"blocks\": " + JsonList(b.blocks, Num)) + "}";
   }) << ", \"faults\": " << JsonList(o.faults, [](const FaultSpec& f) { return Json(f.text); });
-  out << ", \"devices\": " << (o.devices_dir.empty() ? "null" : Json(o.devices_dir)) << "},\n";
+  out << ", \"devices\": " << (o.devices_dir.empty() ? "null" : Json(o.devices_dir))
+      << ", \"small_device\": " << (o.small_device ? "true" : "false") << "},\n";
 
   out << "  \"steps\": "
       << JsonList(s.steps,
@@ -159,13 +166,24 @@ void WriteJson(const Job& job, std::ostream& out) {
   out << "  \"violations\": " << JsonList(s.violations, Json) << ",\n";
   const sim::NandCounters& c = s.devices.counters;
   const sim::DeviceTiming& t = s.timing;
+  const DeviceTotals& d = s.devices;
   out << "  \"devices\": {\"pages_programmed\": " << c.pages_programmed << ", \"pages_read\": " << c.pages_read
       << ", \"blocks_erased\": " << c.blocks_erased << ", \"resets\": " << c.resets
       << ", \"status_polls\": " << c.status_polls << ", \"id_reads\": " << c.id_reads
       << ", \"bus_cycles\": " << (c.cmd_cycles + c.addr_cycles + c.din_cycles + c.dout_cycles)
       << ", \"estimate_ns\": " << s.devices.estimate_ns << ", \"minimum_ns\": " << s.devices.minimum_ns
+      << ", \"socket_estimate_ns\": " << JsonList(std::vector<u64>(d.socket_estimate_ns, d.socket_estimate_ns + 4), Num)
+      << ", \"socket_minimum_ns\": " << JsonList(std::vector<u64>(d.socket_minimum_ns, d.socket_minimum_ns + 4), Num)
       << ", \"timing\": {\"cycle_ns\": " << t.cycle_ns << ", \"tr_ns\": " << t.tr_ns << ", \"tprog_ns\": " << t.tprog_ns
       << ", \"tbers_ns\": " << t.tbers_ns << ", \"trst_ns\": " << t.trst_ns << "}},\n";
+  if (s.stream.present) {
+    const sim::StreamCounters& sc = s.stream.counters;
+    out << "  \"stream\": {\"units_loaded\": " << sc.units_loaded << ", \"loads\": " << sc.loads
+        << ", \"primes\": " << sc.primes << ", \"seeks\": " << sc.seeks << ", \"advances\": " << sc.advances
+        << ", \"wraps\": " << sc.wraps << "},\n";
+  } else {
+    out << "  \"stream\": null,\n";
+  }
   out << "  \"exit_status\": " << s.exit_status << "\n}\n";
 }
 
