@@ -51,6 +51,8 @@ struct Figures {
   u64 estimate_ns = 0;
   u64 minimum_ns = 0;
   u32 paging_mode = 1;
+  bool stream_unit = false;  // the FPGA has the stream unit
+  u64 units_loaded = 0;      // 512-byte units it loaded during the job
 };
 
 struct Args {
@@ -127,7 +129,7 @@ std::vector<std::string> JobArgs(const Args& a, const std::string& kind) {
 bool Has(const std::vector<sim::JobOp>& ops, sim::JobOp op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
 
 // Why the job failed, from its summary; empty when it did not.
-std::string FailureOf(const nandprog::Job& job, const std::string& messages, bool stream_kind) {
+std::string FailureOf(const nandprog::Job& job, const std::string& messages) {
   const nandprog::JobSummary& s = job.Summary();
   std::ostringstream why;
   if (!s.failure.empty()) why << s.failure << "; ";
@@ -142,18 +144,25 @@ std::string FailureOf(const nandprog::Job& job, const std::string& messages, boo
     if (!k.active || k.pass) continue;
     why << "Skt" << k.socket << " FAIL";
     for (const nandprog::SocketFailure& f : k.failures) {
-      char at[64];
-      std::snprintf(at, sizeof at, " (%s failure at 0x%X)", nandprog::OpName(f.op), f.address);
+      char at[96];
+      std::snprintf(at, sizeof at, " (%s failure at block %u page %u, address 0x%X)", nandprog::OpName(f.op),
+                    f.address >> 12, f.address & 0xFFF, f.address);
       why << at;
     }
     why << "; ";
   }
   if (!s.leaks.empty()) why << s.leaks.size() << " leaked host allocations; ";
   for (const std::string& v : s.violations) why << "violation: " << v << "; ";
+  // On a kind with the stream unit, program and verify take the image from
+  // the stream: the unit must have loaded at least the whole image once. The
+  // host's own priming loads a few units whatever the engine does.
   const auto& ops = job.Options().ops;
-  if (stream_kind && why.str().empty() && (Has(ops, sim::JobOp::PROGRAM) || Has(ops, sim::JobOp::VERIFY)) &&
-      s.paging_mode != 4)
-    why << "the Super-Boost kind paged in mode " << s.paging_mode << ", not the streaming mode 4; ";
+  const u64 units = s.stream.counters.units_loaded;
+  const u64 image_units = (s.image_bytes + 511) / 512;
+  if (s.stream.present && why.str().empty() && (Has(ops, sim::JobOp::PROGRAM) || Has(ops, sim::JobOp::VERIFY)) &&
+      units < image_units)
+    why << "program and verify did not stream: the stream unit loaded " << units << " units of 512 bytes, the image is "
+        << image_units << " (paging mode " << s.paging_mode << "); ";
   if (why.str().empty() && s.exit_status != nandprog::EXIT_PASS) why << "exit status " << s.exit_status << "; ";
   std::string r = why.str();
   if (!r.empty() && !messages.empty()) r += messages;
@@ -183,7 +192,6 @@ Figures RunChild(const Args& a, const std::string& kind) {
     f.step_s[f.steps++] = std::chrono::duration<double>(Clock::now() - step_start).count();
   };
 
-  const bool stream_kind = opt.fpga_version == 0xF117 || opt.fpga_version == 0xF112;
   nandprog::Job job(opt);
   std::ostringstream err;
   int status = 0;
@@ -199,12 +207,12 @@ Figures RunChild(const Args& a, const std::string& kind) {
   m.step = nullptr;
 
   f.exit_status = status;
-  std::snprintf(f.reason, sizeof f.reason, "%s", FailureOf(job, err.str(), stream_kind).c_str());
+  std::snprintf(f.reason, sizeof f.reason, "%s", FailureOf(job, err.str()).c_str());
   if (f.reason[0] && !f.exit_status) f.exit_status = nandprog::EXIT_SIMULATOR;
-  if (sim::Bench* b = job.GetBench()) {
-    f.image_bytes = b->Config().host.image.size();
-    f.bus_accesses = b->Prog().GetBus().Accesses();
-  }
+  f.image_bytes = job.Summary().image_bytes;
+  if (sim::Bench* b = job.GetBench()) f.bus_accesses = b->Prog().GetBus().Accesses();
+  f.stream_unit = job.Summary().stream.present;
+  f.units_loaded = job.Summary().stream.counters.units_loaded;
   f.estimate_ns = job.Summary().devices.estimate_ns;
   f.minimum_ns = job.Summary().devices.minimum_ns;
   f.paging_mode = job.Summary().paging_mode;
@@ -268,8 +276,10 @@ void PrintLine(const std::string& kind, const Figures& f) {
   std::printf("%-11s image %7.1f MB  job %7.3f s  %7.1f MB/s  (", kind.c_str(), f.image_bytes / 1e6, f.wall_s,
               MBps(f));
   for (int i = 0; i < f.steps; ++i) std::printf("%s%s %.3f s", i ? ", " : "", f.step_name[i], f.step_s[i]);
-  std::printf(")  bus %llu accesses  device time %.3f s (minimum %.3f s)  paging mode %u\n",
+  std::printf(")  bus %llu accesses  device time %.3f s (minimum %.3f s)  paging mode %u",
               (unsigned long long)f.bus_accesses, f.estimate_ns / 1e9, f.minimum_ns / 1e9, f.paging_mode);
+  if (f.stream_unit) std::printf("  streamed %llu units of 512 bytes", (unsigned long long)f.units_loaded);
+  std::printf("\n");
 }
 
 std::string JsonString(const std::string& s) {
@@ -298,6 +308,7 @@ void WriteJson(const std::string& path, const std::vector<std::string>& kinds, c
       out << (s ? ", " : "") << JsonString(f.step_name[s]) << ": " << f.step_s[s];
     out << "}, \"bus_accesses\": " << f.bus_accesses << ", \"device_time_ns\": " << f.estimate_ns
         << ", \"device_time_minimum_ns\": " << f.minimum_ns << ", \"paging_mode\": " << f.paging_mode
+        << ", \"stream_units_loaded\": " << (f.stream_unit ? std::to_string(f.units_loaded) : std::string("null"))
         << ", \"exit_status\": " << f.exit_status << ", \"failure\": " << JsonString(f.reason) << "}"
         << (i + 1 < figs.size() ? "," : "") << "\n";
   }
