@@ -166,6 +166,7 @@ std::string FailureOf(const nandprog::Job& job, const std::string& messages) {
   if (why.str().empty() && s.exit_status != nandprog::EXIT_PASS) why << "exit status " << s.exit_status << "; ";
   std::string r = why.str();
   if (!r.empty() && !messages.empty()) r += messages;
+  while (!r.empty() && (r.back() == ' ' || r.back() == ';' || r.back() == '\n')) r.pop_back();
   return r;
 }
 
