@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/StdNand.h"
+#include "engine/StdNandBus.h"
 #include "platform/rtos.h"
 
 namespace {
@@ -104,7 +105,9 @@ int StdNand::PreProgVeriBlocks() {
   const char* size_text = m_FlashProgAPI_p->SystemStringGet(SYSTEM_STRING_IMAGE_SIZE);
   const u64 imageSize = size_text ? strtoull(size_text, nullptr, 10) : 0;
 
-  u8* buf = (u8*)m_FlashProgAPI_p->MemAlloc(blockBytes);
+  // Given back on every way out, a raised error included.
+  stdnand::HostBuf hold(m_FlashProgAPI_p, blockBytes);
+  u8* buf = hold.bytes();
   if (!buf) {
     Raise(553, __LINE__, kFreePagesFile, "No Enough Memory!");
     return 6;
@@ -131,7 +134,11 @@ int StdNand::PreProgVeriBlocks() {
       // Beyond the image (or outside the layout): erased data, map untouched.
       memset(buf, 0xFF, blockBytes);
     } else {
-      if (!m_FlashProgAPI_p->BlockFlagGet(BLOCK_MAP_PROGRAM, (u32)(block + m_HostBlkOffset)))
+      // An entry an earlier, unfinished pass took out of the map is still
+      // to be written: the main walk passes it over.
+      const bool taken = m_PreProgFlags_p && m_PreProgFlags_p[i];
+      if (!taken &&
+          !m_FlashProgAPI_p->BlockFlagGet(BLOCK_MAP_PROGRAM, (u32)(block + m_HostBlkOffset)))
         continue;
       u64 off = start;
       if (m_DataWidth % 8 != 0)
@@ -140,12 +147,11 @@ int StdNand::PreProgVeriBlocks() {
       u8* dst = buf;
       if (off > 0xFFFFFFFFu ||
           m_FlashProgAPI_p->ImageBufGet((u32)off, &dst, blockBytes) < blockBytes) {
-        m_FlashProgAPI_p->MemFree(buf);
         Raise(552, __LINE__, kFreePagesFile, "ImageBufGet Failed");
         return 6;
       }
       m_FlashProgAPI_p->BlockFlagSet(BLOCK_MAP_PROGRAM, (u32)(block + m_HostBlkOffset), false);
-      m_PreProgFlags_p[i] = 1;
+      if (m_PreProgFlags_p) m_PreProgFlags_p[i] = 1;
     }
     if (m_FlashProgAPI_p->SystemEventCheck()) {
       result = 1;
@@ -164,7 +170,6 @@ int StdNand::PreProgVeriBlocks() {
         result = 11;
     }
   }
-  m_FlashProgAPI_p->MemFree(buf);
   if (result != 0) return result;
   result = ProgStatusCheck();
   if (result != 0) return result;

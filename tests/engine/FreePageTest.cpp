@@ -3,12 +3,16 @@
 // from the data the scheme gives for the current window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "bbm/BBMgr_Skip.h"
 #include "frame/DeviceDef.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/JobFixture.h"
 #include "tests/engine/TestScheme.h"
 
 namespace enginetest {
@@ -143,6 +147,87 @@ TEST_F(FreePages, BlocksOutsideTheImageAreNotAnalysed) {
   BlockWindow w(devdef::kNumBlocks + 976, {});
   EXPECT_TRUE(Skipped(w).empty());
 }
+
+// Whole jobs on this build's device: blocks 3 and 4 of an image of five
+// blocks, block 3 with an all-0xFF page 10, block 4 with all-0xFF pages 20
+// and 40..63. The pages left out are never programmed, every other page
+// holds the image, and the devices verify against the image.
+struct FreeJobCase {
+  const char* name;
+  const char* setting;
+  u16 version;
+  u8 revision;
+  std::vector<u32> skipped;  // block * kPages + page
+};
+
+class FreePageJob : public JobTest, public ::testing::WithParamInterface<FreeJobCase> {
+ protected:
+  static constexpr u32 kImageBlocks = 5;
+  void MakeFreeImage() {
+    std::vector<u8>& img = cfg.host.image;
+    img.resize((size_t)kImageBlocks * kPages * kPageBytes);
+    for (size_t i = 0; i < img.size(); ++i) img[i] = (u8)(i * 7 + (i >> 11));
+    for (u32 b = 0; b < kImageBlocks; ++b)
+      for (u32 p = 0; p < 2; ++p) img[(size_t)Row(b, p) * kPageBytes + 2048] = 0xFF;
+    auto free_page = [&](u32 b, u32 p) {
+      memset(&img[(size_t)Row(b, p) * kPageBytes], 0xFF, kPageBytes);
+    };
+    free_page(3, 10);
+    free_page(4, 20);
+    for (u32 p = 40; p < kPages; ++p) free_page(4, p);
+  }
+};
+
+TEST_P(FreePageJob, FreePagesAreLeftOutAndTheDevicesStillVerify) {
+  const FreeJobCase& c = GetParam();
+  Set(c.setting, 1);
+  cfg.fpga.version = c.version;
+  cfg.fpga.revision = c.revision;
+  MakeFreeImage();
+  PoweredJob();
+  sim::OpResult r = Program(3, 2);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(r.code, 0);
+  for (int d = 0; d < 4; ++d)
+    for (u32 b : {3u, 4u})
+      for (u32 p = 0; p < kPages; ++p) {
+        const bool skip =
+            std::find(c.skipped.begin(), c.skipped.end(), b * kPages + p) != c.skipped.end();
+        ASSERT_EQ(prog().Device(d)->ProgramsOf(Row(b, p)), skip ? 0u : 1u)
+            << "DUT " << d + 1 << " block " << b << " page " << p;
+        ASSERT_EQ(DevicePage(d, b, p), ImagePage(b, p))
+            << "DUT " << d + 1 << " block " << b << " page " << p;
+      }
+  EXPECT_TRUE(FailReports().empty());
+  if (c.version == 0x9) {
+    r = Verify(3, 2);
+    ASSERT_TRUE(r.ok()) << r.Describe();
+    EXPECT_EQ(r.code, 0);
+  }
+}
+
+std::vector<u32> PageRange(u32 block, u32 from, u32 to) {
+  std::vector<u32> v;
+  for (u32 p = from; p <= to; ++p) v.push_back(block * kPages + p);
+  return v;
+}
+
+std::vector<u32> EveryFreePage() {
+  std::vector<u32> v = PageRange(4, 40, kPages - 1);
+  v.push_back(3 * kPages + 10);
+  v.push_back(4 * kPages + 20);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, FreePageJob,
+    ::testing::Values(
+        FreeJobCase{"SkipFreeStandard", "Skip Free Pages", 0x9, 0, EveryFreePage()},
+        FreeJobCase{"SkipLastStandard", "Skip Last Free Space", 0x9, 0, PageRange(4, 40, kPages - 1)},
+        FreeJobCase{"SkipFreeSequencer", "Skip Free Pages", 0xF116, 5, EveryFreePage()},
+        FreeJobCase{"SkipLastSequencer", "Skip Last Free Space", 0xF116, 5,
+                    PageRange(4, 40, kPages - 1)}),
+    [](const ::testing::TestParamInfo<FreeJobCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace enginetest
