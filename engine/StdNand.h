@@ -23,10 +23,10 @@
 //   StdNandErase.cpp    erase
 //   StdNandProgram.cpp  program
 //   StdNandVerify.cpp   verify and read
+//   StdNandSM.cpp       sequencer program; StdNandVerifySM.cpp sequencer verify
 //   StdNandBlank.cpp    blank check; StdNandOtp.cpp the OTP areas
 //   StdNandSB.cpp       Super-Boost streaming
 //   StdNandFreePages.cpp  free-page skipping and pre-programmed blocks
-//   StdNandStubs.cpp    operations not provided yet (error 33)
 #pragma once
 #include "bbm/BadBlockMgr.h"
 #include "frame/AlgorithmTypes.h"
@@ -212,6 +212,15 @@ class StdNand : public FlashAlg64 {
   int PageReadSetUp(u32 block, u32 dieblocks[4], u32 page, bool mask_irq);
   // Collects the sequencer compare of page p - 1 (0, or 11: no socket left).
   int CollectVerify(u32 block, u32 p);
+  // The end of a verify walk: the window cut at the scheme's program range,
+  // or its read range in a read-back job.
+  u64 VerifyEnd(const ImagePageInfo& impi);
+  // The block walk of both verifies over [first, end): 0, 1 stopped, 11.
+  int VerifyBlocks(ImagePageInfo& impi, u64 end, bool sequencer);
+  // The scheme's data of a page and the sockets that take it
+  // (CheckDutlife & 0xF; 0: none).
+  u8 PageDataFor(ImagePageInfo& impi, u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode,
+                 u8* data[4]);
 
   // ---- blank check ----
   int BlankCheck_Std();

@@ -1,12 +1,11 @@
-// The sequencer walks: program and verify through the FPGA page sequencer on
-// accelerated and Super-Boost FPGAs. The processor fills one BRAM buffer and
-// loads the next page's address set while the sequencer programs or compares
-// from the other, so a page's result is collected when the next page is
-// started (pipelined), and the block's last page before the block ends.
-// Pages with data per socket are written or compared by the processor.
+// The sequencer program walk through the FPGA page sequencer on accelerated
+// and Super-Boost FPGAs. The processor fills one BRAM buffer and loads the
+// next page's address set while the sequencer programs from the other, so a
+// page's result is collected when the next page is started (pipelined), and
+// the block's last page before the block ends. Pages with data per socket
+// are written by the processor. The verify walk is in StdNandVerifySM.cpp.
 //
-// Program results: 0, 1 stopped by the host, 6 failed. Verify results: 0, 1,
-// 11 failed, 6 when the reset before the walk fails.
+// Results: 0, 1 stopped by the host, 6 failed.
 #include "engine/StdNand.h"
 #include "engine/StdNandBus.h"
 #include "frame/LM_Phapi.h"
@@ -81,10 +80,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) {
   for (u32 p = 0; p < m_PagesPerBlk && result == 0; ++p) {
     if (SkipPageAsFree(block, p)) continue;
     const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SAME_FOR_ALL;
-    u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(block, p, mode, data, impi);
-    const u8 m = CheckDutlife(mode, data) & 0xF;
+    BadBlockMgr::DATA_MODE_E mode;
+    u8* data[4];
+    const u8 m = PageDataFor(impi, block, p, mode, data);
     if (m == 0) continue;
 
     CheckPageImageMarks(block, p, words, data, mode);

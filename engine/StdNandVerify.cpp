@@ -67,16 +67,54 @@ int StdNand::ReadSecProt() {
 
 // ------------------------------------------------------ the standard walk
 
-int StdNand::Verify_Std(ImagePageInfo& impi) {
-  const u32 first = impi.first_sector;
-  dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n", (int)first,
-            (int)(first + impi.num_sectors - 1));
+u64 StdNand::VerifyEnd(const ImagePageInfo& impi) {
   // A verify that is part of a read-back job walks the scheme's read range.
   const HostOpRecord* op = m_FlashProgAPI_p->CurrentOpGet();
   const u32 n = op && op->op == AlgorithmTypes::DEV_OP_13 ? m_bb_mgr_p->NumBlocksReadGet()
                                                           : m_bb_mgr_p->NumBlocksProgGet();
-  u64 end = (u64)first + impi.num_sectors;
-  if (end > n) end = n;
+  const u64 end = (u64)impi.first_sector + impi.num_sectors;
+  return end > n ? n : end;
+}
+
+// The sequencer walk frees the data path for the processor's set-up of a
+// block and hands it back to the sequencer before the block.
+int StdNand::VerifyBlocks(ImagePageInfo& impi, u64 end, bool sequencer) {
+  NANDHardwareAPI& api = *m_nand_api_p;
+  int result = 0;
+  const u32 dies = NumDies();
+  for (u64 l = impi.first_sector; result == 0 && l < end; ++l) {
+    const u32 blk = (u32)l;
+    if (!m_FlashProgAPI_p->BlockFlagGet(BLOCK_MAP_PROGRAM, (u32)(blk + m_HostBlkOffset)))
+      continue;
+    if (m_FlashProgAPI_p->SystemEventCheck()) return 1;
+    u32 phys[4] = {0, 0, 0, 0}, dieblocks[4] = {0, 0, 0, 0}, die_of[4] = {0, 0, 0, 0};
+    BlockNumTranslate(blk, phys, dieblocks, die_of);
+    if (sequencer) api.SM_ResetSwitchMask();
+    SetChipECC(QueryExpOnChipECCState((int)blk));
+    if (sequencer) api.SM_SetSwitchMask(2, 1);
+    for (u32 d = 0; d < dies && result == 0; ++d) {
+      if (!CheckDieExist(d, die_of) || !SwitchToDie(d, die_of)) continue;
+      const int r =
+          sequencer ? VerifyBlock_SM(impi, blk, dieblocks) : VerifyBlock_Std(impi, blk, dieblocks);
+      if (r) result = 11;
+    }
+  }
+  return result;
+}
+
+u8 StdNand::PageDataFor(ImagePageInfo& impi, u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode,
+                        u8* data[4]) {
+  mode = BadBlockMgr::DATA_MODE_SAME_FOR_ALL;
+  for (int s = 0; s < 4; ++s) data[s] = nullptr;
+  m_bb_mgr_p->PageDataGet(block, page, mode, data, impi);
+  return CheckDutlife(mode, data) & 0xF;
+}
+
+int StdNand::Verify_Std(ImagePageInfo& impi) {
+  const u32 first = impi.first_sector;
+  dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n", (int)first,
+            (int)(first + impi.num_sectors - 1));
+  const u64 end = VerifyEnd(impi);
   m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
 
   const s32 per_chip = (s32)m_ErrBitsPerChip;
@@ -86,25 +124,7 @@ int StdNand::Verify_Std(ImagePageInfo& impi) {
     return 11;
   }
 
-  int result = 0;
-  const u32 dies = NumDies();
-  for (u64 l = first; result == 0 && l < end; ++l) {
-    const u32 blk = (u32)l;
-    if (!m_FlashProgAPI_p->BlockFlagGet(BLOCK_MAP_PROGRAM, (u32)(blk + m_HostBlkOffset)))
-      continue;
-    if (m_FlashProgAPI_p->SystemEventCheck()) {
-      result = 1;
-      break;
-    }
-    u32 phys[4] = {0, 0, 0, 0}, dieblocks[4] = {0, 0, 0, 0}, die_of[4] = {0, 0, 0, 0};
-    BlockNumTranslate(blk, phys, dieblocks, die_of);
-    SetChipECC(QueryExpOnChipECCState((int)blk));
-    for (u32 d = 0; d < dies && result == 0; ++d) {
-      if (CheckDieExist(d, die_of) && SwitchToDie(d, die_of) &&
-          VerifyBlock_Std(impi, blk, dieblocks) != 0)
-        result = 11;
-    }
-  }
+  int result = VerifyBlocks(impi, end, false);
   if (ResetDevice()) result = 11;
   return result;
 }
@@ -147,10 +167,9 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) {
   int result = 0;
   for (u32 p = 0; p < m_PagesPerBlk && result == 0; ++p) {
     u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SAME_FOR_ALL;
-    u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(block, p, mode, data, impi);
-    const u8 m = CheckDutlife(mode, data) & 0xF;
+    BadBlockMgr::DATA_MODE_E mode;
+    u8* data[4];
+    const u8 m = PageDataFor(impi, block, p, mode, data);
     if (m == 0) continue;
     if (m != 0xF) SetDutsState(m);
 

@@ -22,7 +22,7 @@ u64 Next(u64& s) {  // xorshift64*
 }  // namespace
 
 void ProgramFail::OnProgram(const NandOp& op, FaultVerdict& v) {
-  if (!Fire(!op.otp && op.block == m_block && op.page == m_page, m_repeat, m_spent)) return;
+  if (!Fire(op.otp == m_otp && op.block == m_block && op.page == m_page, m_repeat, m_spent)) return;
   v.fail = true;
   v.data = m_data;
   v.seed = m_seed;

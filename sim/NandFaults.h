@@ -6,11 +6,17 @@
 
 namespace sim {
 
-// A program of (block, page) fails: status FAIL, data as 'data' says.
+// A program of (block, page) fails: status FAIL, data as 'data' says. The
+// page is one of the main array, or of the OTP pages with OnOtp.
 class ProgramFail : public NandFault {
  public:
   ProgramFail(u32 block, u32 page, Repeat r = Repeat::ALWAYS, FailData data = FailData::UNCHANGED, u64 seed = 1)
       : m_block(block), m_page(page), m_repeat(r), m_data(data), m_seed(seed) {}
+  static std::shared_ptr<ProgramFail> OnOtp(u32 block, u32 page, Repeat r = Repeat::ALWAYS) {
+    auto f = std::make_shared<ProgramFail>(block, page, r);
+    f->m_otp = true;
+    return f;
+  }
   void OnProgram(const NandOp& op, FaultVerdict& v) override;
 
  private:
@@ -18,6 +24,7 @@ class ProgramFail : public NandFault {
   Repeat m_repeat;
   FailData m_data;
   u64 m_seed;
+  bool m_otp = false;
   bool m_spent = false;
 };
 
