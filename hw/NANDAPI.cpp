@@ -498,74 +498,21 @@ void NANDHardwareAPI::AddrWriteSet(const u16 addr[4]) {
   for (int d = 0; d < 4; ++d) *m_SktAddrReg_p[d] = 0;
 }
 
-void NANDHardwareAPI::DataWriteBuff8(const u8* buf, u32 count) {
-  const vu16_p gang = m_GangData_p;
-  if (Aligned4(buf) && (count & 3) == 0) {
-    for (u32 i = 0; i < count; i += 4) {
-      const u32 w = ld_be32(buf + i);
-      *gang = (u16)(w >> 24);
-      *gang = (u16)((w >> 16) & 0xFF);
-      *gang = (u16)((w >> 8) & 0xFF);
-      *gang = (u16)(w & 0xFF);
-    }
-    return;
-  }
-  for (u32 i = 0; i < count; ++i) *gang = buf[i];
-}
+// One gang-port access per element, carried as one run of the bus.
+void NANDHardwareAPI::DataWriteBuff8(const u8* buf, u32 count) { hw::WriteRun(m_GangData_p, buf, count, 1); }
 
-void NANDHardwareAPI::DataWriteBuff16(const u8* buf, u32 count) {
-  const vu16_p gang = m_GangData_p;
-  if (Aligned4(buf) && (count & 3) == 0) {
-    for (u32 k = 0; k < count; k += 4) {
-      const u32 w0 = ld_be32(buf + 2 * k);
-      const u32 w1 = ld_be32(buf + 2 * k + 4);
-      *gang = (u16)(w0 >> 16);
-      *gang = (u16)w0;
-      *gang = (u16)(w1 >> 16);
-      *gang = (u16)w1;
-    }
-    return;
-  }
-  for (u32 k = 0; k < count; ++k) *gang = ld_be16(buf + 2 * k);
-}
+void NANDHardwareAPI::DataWriteBuff16(const u8* buf, u32 count) { hw::WriteRun(m_GangData_p, buf, count, 2); }
 
 // ---------------------------------------------------------------------------
 // Processor-driven compare
 
+// Per element: the compare value written, then the gang port read.
 u16 NANDHardwareAPI::DataCompareBuff8(const u8* buf, u32 count) {
-  const vu16_p cv = m_CompValueReg_p;
-  const vu16_p gang = m_GangData_p;
-  u16 flags = 0;
-  if (Aligned4(buf) && (count & 3) == 0) {
-    for (u32 i = 0; i < count; i += 4) {
-      const u32 w = ld_be32(buf + i);
-      *cv = (u16)(w >> 24);
-      flags |= *gang;
-      *cv = (u16)((w >> 16) & 0xFF);
-      flags |= *gang;
-      *cv = (u16)((w >> 8) & 0xFF);
-      flags |= *gang;
-      *cv = (u16)(w & 0xFF);
-      flags |= *gang;
-    }
-    return flags;
-  }
-  for (u32 i = 0; i < count; ++i) {
-    *cv = buf[i];
-    flags |= *gang;
-  }
-  return flags;
+  return hw::CompareRun(m_CompValueReg_p, m_GangData_p, buf, count, 1);
 }
 
 u16 NANDHardwareAPI::DataCompareBuff16(const u8* buf, u32 count) {
-  const vu16_p cv = m_CompValueReg_p;
-  const vu16_p gang = m_GangData_p;
-  u16 flags = 0;
-  for (u32 k = 0; k < count; ++k) {
-    *cv = ld_be16(buf + 2 * k);
-    flags |= *gang;
-  }
-  return flags;
+  return hw::CompareRun(m_CompValueReg_p, m_GangData_p, buf, count, 2);
 }
 
 u8 NANDHardwareAPI::DataCompareBuff8(const u8* buf, u32 count, int allowed, u32 out[4]) {

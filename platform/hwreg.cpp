@@ -5,16 +5,28 @@
 
 namespace hw {
 
-static Bus* s_bus = nullptr;
+namespace detail {
+Bus* g_bus = nullptr;
 
-void BusInstall(Bus* bus) { s_bus = bus; }
+void NoBus() {
+  std::fprintf(stderr, "hw::TheBus: register access with no bus installed\n");
+  std::abort();
+}
+}  // namespace detail
 
-Bus& TheBus() {
-  if (!s_bus) {
-    std::fprintf(stderr, "hw::TheBus: register access with no bus installed\n");
-    std::abort();
+void BusInstall(Bus* bus) { detail::g_bus = bus; }
+
+void Bus::WriteRun16(BusAddr port, const u8* buf, u32 count, u32 elem_bytes) {
+  for (u32 i = 0; i < count; ++i) wr16(port, RunElement(buf, i, elem_bytes));
+}
+
+u16 Bus::CompareRun16(BusAddr value_reg, BusAddr port, const u8* buf, u32 count, u32 elem_bytes) {
+  u16 flags = 0;
+  for (u32 i = 0; i < count; ++i) {
+    wr16(value_reg, RunElement(buf, i, elem_bytes));
+    flags |= rd16(port);
   }
-  return *s_bus;
+  return flags;
 }
 
 }  // namespace hw

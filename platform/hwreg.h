@@ -21,12 +21,36 @@ class Bus {
   virtual void wr8(BusAddr a, u8 v) = 0;
   virtual void wr16(BusAddr a, u16 v) = 0;
   virtual void wr32(BusAddr a, u32 v) = 0;
+
+  // Runs: one call for a loop of 16-bit accesses over a buffer, standing for
+  // exactly the accesses of that loop, in its order and with its results. The
+  // defaults are those loops; a bus may carry a run faster. Element i of buf
+  // is buf[i] when elem_bytes is 1, else the big-endian word at buf + 2i.
+  //   WriteRun16:   for each element: wr16(port, element)
+  //   CompareRun16: for each element: wr16(value_reg, element), then
+  //                 rd16(port); returns the OR of the reads
+  virtual void WriteRun16(BusAddr port, const u8* buf, u32 count, u32 elem_bytes);
+  virtual u16 CompareRun16(BusAddr value_reg, BusAddr port, const u8* buf, u32 count, u32 elem_bytes);
 };
+
+// Element i of a run buffer (see Bus).
+inline u16 RunElement(const u8* buf, u32 i, u32 elem_bytes) {
+  return elem_bytes == 1 ? (u16)buf[i] : (u16)((u16)buf[2 * i] << 8 | buf[2 * i + 1]);
+}
 
 // Installs the bus (null uninstalls). An access with no bus installed stops
 // the program with a message: it is a set-up error.
 void BusInstall(Bus* bus);
-Bus& TheBus();
+
+namespace detail {
+extern Bus* g_bus;
+[[noreturn]] void NoBus();
+}  // namespace detail
+
+inline Bus& TheBus() {
+  if (!detail::g_bus) detail::NoBus();
+  return *detail::g_bus;
+}
 
 namespace detail {
 template <class T> struct Access;
@@ -95,6 +119,14 @@ class Ptr {
 
 template <class T>
 constexpr Ptr<T> At(BusAddr a) { return Ptr<T>(a); }
+
+// The runs of Bus on register handles.
+inline void WriteRun(Ptr<u16> port, const u8* buf, u32 count, u32 elem_bytes) {
+  TheBus().WriteRun16(port.addr(), buf, count, elem_bytes);
+}
+inline u16 CompareRun(Ptr<u16> value_reg, Ptr<u16> port, const u8* buf, u32 count, u32 elem_bytes) {
+  return TheBus().CompareRun16(value_reg.addr(), port.addr(), buf, count, elem_bytes);
+}
 
 template <class T, class U>
 constexpr Ptr<T> Cast(Ptr<U> p) { return Ptr<T>(p.addr()); }

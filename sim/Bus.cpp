@@ -378,4 +378,64 @@ void Bus::wr32(hw::BusAddr a, u32 v) {
   Write(a, 4, v);
 }
 
+// --- runs -----------------------------------------------------------------------
+
+// The slot of a 16-bit register that may take a run: an even address, no
+// trace to feed and, for reads, no hooks to apply.
+const Bus::Slot* Bus::RunSlot(hw::BusAddr a, bool read) {
+  if (!a || (a & 1) || (m_trace && m_trace->On())) return nullptr;
+  Region* r = Find(a);
+  if (!r || r->kind != Kind::REGS || (read && r->hooks)) return nullptr;
+  const Slot& s = r->slots[(a - r->base) >> 1];
+  return s.width == 16 ? &s : nullptr;
+}
+
+void Bus::WriteRun16(hw::BusAddr port, const u8* buf, u32 count, u32 elem) {
+  const Slot* s = RunSlot(port, false);
+  for (u32 i = 0; i < count;) {
+    u64 room = s ? Room() : 0;
+    if (room == 0) {
+      wr16(port, hw::RunElement(buf, i, elem));
+      ++i;
+      continue;
+    }
+    Count(1);  // the first access of the stretch
+    u32 k = s->h->RegWriteRun(s->id, buf + i * elem, (u32)std::min<u64>(count - i, room), elem);
+    if (k == 0) {
+      Write(port, 2, hw::RunElement(buf, i, elem));
+      k = 1;
+    } else {
+      Count(k - 1);
+    }
+    i += k;
+  }
+}
+
+u16 Bus::CompareRun16(hw::BusAddr value_reg, hw::BusAddr port, const u8* buf, u32 count, u32 elem) {
+  const Slot* v = RunSlot(value_reg, false);
+  const Slot* p = v ? RunSlot(port, true) : nullptr;
+  if (p && p->h != v->h) p = nullptr;
+  u16 flags = 0;
+  for (u32 i = 0; i < count;) {
+    u64 pairs = p ? Room() / 2 : 0;
+    if (pairs == 0) {
+      wr16(value_reg, hw::RunElement(buf, i, elem));
+      flags |= rd16(port);
+      ++i;
+      continue;
+    }
+    Count(1);  // the first write of the stretch
+    u32 k = p->h->RegCompareRun(v->id, p->id, buf + i * elem, (u32)std::min<u64>(count - i, pairs), elem, &flags);
+    if (k == 0) {
+      Write(value_reg, 2, hw::RunElement(buf, i, elem));
+      flags |= rd16(port);
+      k = 1;
+    } else {
+      Count(2 * (u64)k - 1);
+    }
+    i += k;
+  }
+  return flags;
+}
+
 }  // namespace sim

@@ -35,6 +35,24 @@ class RegisterHandler {
   virtual ~RegisterHandler() {}
   virtual u32 RegRead(u32 id) = 0;
   virtual void RegWrite(u32 id, u32 value) = 0;
+
+  // Runs (hw::Bus::WriteRun16, CompareRun16) on a 16-bit register. The
+  // handler carries up to count elements on its fast path, all as at the
+  // current tick (the tick of the run's first access), and returns how many
+  // it carried; 0 leaves the next element to the ordinary accesses. It may
+  // take an element only when doing so records nothing, feeds no trace and
+  // rests on no clock test that a later tick could turn.
+  //   RegWriteRun:   writes of register id
+  //   RegCompareRun: a write of value_id, then a read of port_id, each;
+  //                  the reads are ORed into *flags
+  virtual u32 RegWriteRun(u32 id, const u8* buf, u32 count, u32 elem_bytes) {
+    (void)id, (void)buf, (void)count, (void)elem_bytes;
+    return 0;
+  }
+  virtual u32 RegCompareRun(u32 value_id, u32 port_id, const u8* buf, u32 count, u32 elem_bytes, u16* flags) {
+    (void)value_id, (void)port_id, (void)buf, (void)count, (void)elem_bytes, (void)flags;
+    return 0;
+  }
 };
 
 // A unit that finishes work as virtual time advances. It asks the bus to call
@@ -91,6 +109,10 @@ class Bus : public hw::Bus {
   void wr8(hw::BusAddr a, u8 v) override;
   void wr16(hw::BusAddr a, u16 v) override;
   void wr32(hw::BusAddr a, u32 v) override;
+  // Runs go to the register's handler in stretches that end before the next
+  // timed component is due; each access still counts and ticks once.
+  void WriteRun16(hw::BusAddr port, const u8* buf, u32 count, u32 elem_bytes) override;
+  u16 CompareRun16(hw::BusAddr value_reg, hw::BusAddr port, const u8* buf, u32 count, u32 elem_bytes) override;
 
  private:
   enum class Kind : u8 { RAM, REGS, TRAP };
@@ -122,6 +144,17 @@ class Bus : public hw::Bus {
     Clock::Advance(1);
     if (Clock::Now() >= m_next_due) RunTimed();
   }
+  // n accesses that no timed component waits on.
+  void Count(u64 n) {
+    m_accesses += n;
+    Clock::Advance(n);
+  }
+  // Accesses that may follow before the next one reaches a due component.
+  u64 Room() const {
+    u64 now = Clock::Now();
+    return m_next_due > now + 1 ? m_next_due - now - 1 : 0;
+  }
+  const Slot* RunSlot(hw::BusAddr a, bool read);
   Region* Find(hw::BusAddr a) {
     Region* r = m_last;
     if (r && a >= r->base && a < r->end) return r;

@@ -1,5 +1,6 @@
 #include "sim/Fpga.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -38,7 +39,14 @@ FpgaKind Fpga::KindOf(u16 v) {
 
 Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaConfig& f,
            const AdapterConfig& a, Trace& trace)
-    : m_board(board), m_sockets(sockets), m_trace(trace), m_cfg(f), m_adapter(a), m_kind(KindOf(f.version)) {
+    : m_board(board),
+      m_sockets(sockets),
+      m_trace(trace),
+      m_cfg(f),
+      m_adapter(a),
+      m_kind(KindOf(f.version)),
+      m_run_values(kRunChunk),
+      m_run_words(kRunChunk) {
   if (a.ce_switch) {
     m_cle = 0x10;
     m_ale = 0x20;
@@ -353,6 +361,102 @@ void Fpga::SingleWrite(u16 v) {
   if (!LinesOk(false) || !Reachable(d) || !m_sockets[d].device->Selected()) return;
   CycleKind kind = (m_ctrl & m_cle) ? CycleKind::CMD : (m_ctrl & m_ale) ? CycleKind::ADDR : CycleKind::DIN;
   CycleDut(d, kind, v);
+}
+
+// --- runs ---------------------------------------------------------------------------
+
+// Data cycles that move on the fast path: no unit on the NAND bus, ALE and
+// CLE low, no byte swap, the data-pin drive off and no trace to feed.
+bool Fpga::QuietDataLines() const {
+  if (m_trace.On() || (m_ctrl & (m_ale | m_cle)) || m_board.ByteSwap() || (m_osc & 0x40)) return false;
+  for (const FpgaUnit* u : m_units)
+    if (u->DrivesNand()) return false;
+  return true;
+}
+
+// Gang writes in a run: every enabled, selected DUT takes the data cycles.
+u32 Fpga::RegWriteRun(u32 id, const u8* buf, u32 count, u32 elem) {
+  if (id != kGang || !QuietDataLines()) return 0;
+  u8 mask = m_board.DutMask();
+  u32 n = std::min(count, kRunChunk);
+  int takers[4], nt = 0;
+  for (int d = 0; d < 4; ++d) {
+    NandDevice* dev = m_sockets[d].device.get();
+    if (!(mask & (1u << d)) || !dev) continue;
+    if (!(m_sockets[d].io_enabled && dev->Powered())) return 0;  // a dropped cycle to record
+    if (!dev->Selected()) continue;
+    n = std::min(n, dev->DataInRoom());
+    takers[nt++] = d;
+  }
+  if (n == 0) return 0;
+  u16* v = m_run_values.data();
+  for (u32 i = 0; i < n; ++i) v[i] = hw::RunElement(buf, i, elem);
+  u16 sel = m_addrsel;
+  for (int t = 0; t < nt; ++t) {
+    int d = takers[t];
+    const u16* w = v;
+    if (sel) {
+      u16* o = m_run_words.data();
+      for (u32 i = 0; i < n; ++i) o[i] = (u16)((v[i] & ~sel) | (m_sktaddr[d] & sel));
+      w = o;
+    }
+    m_sockets[d].device->DataInRun(w, n);
+  }
+  return n;
+}
+
+// Compare-value writes and gang reads in pairs: each read strobes every
+// enabled DUT and flags those that differ from the value just written.
+u32 Fpga::RegCompareRun(u32 value_id, u32 port_id, const u8* buf, u32 count, u32 elem, u16* flags) {
+  if (value_id != kCmpValue || port_id != kGang || !QuietDataLines()) return 0;
+  u8 mask = m_board.DutMask();
+  u32 n = std::min(count, kRunChunk);
+  for (int d = 0; d < 4; ++d) {
+    NandDevice* dev = m_sockets[d].device.get();
+    if (!(mask & (1u << d)) || !dev) continue;
+    if (!(m_sockets[d].io_enabled && dev->Powered())) return 0;  // a dropped strobe to record
+    if (dev->Selected()) n = std::min(n, dev->DataOutRoom());
+  }
+  if (n == 0) return 0;
+  u16* v = m_run_values.data();
+  for (u32 i = 0; i < n; ++i) v[i] = hw::RunElement(buf, i, elem);
+  const bool own = (m_nandmode & 0x8) != 0;
+  const u16 keep = (u16)~m_cmpmask;
+  u16 f = 0;
+  for (int d = 0; d < 4; ++d) {
+    if (!(mask & (1u << d))) continue;
+    NandDevice* dev = m_sockets[d].device.get();
+    u16* w = m_run_words.data();
+    if (dev && dev->Selected())
+      dev->DataOutRun(w, n);
+    else  // an empty socket's lines float high; a deselected device drives none
+      std::fill(w, w + n, (u16)(!dev || dev->Geometry().bus_width == 16 ? 0xFFFF : 0x00FF));
+    const u16 bit = (u16)(1u << d);
+    for (u32 i = 0; i < n; ++i)
+      if ((w[i] ^ (own ? m_sktaddr[d] : v[i])) & keep) {
+        f |= bit;
+        break;
+      }
+    m_dutdata[d] = w[n - 1];
+  }
+  m_cmpval = v[n - 1];
+  *flags |= f;
+  return n;
+}
+
+void Fpga::DataInDut(int d, const u16* w, u32 n, u16 seq) {
+  u32 k = 0;
+  if (!m_trace.On()) {
+    k = std::min(n, m_sockets[d].device->DataInRoom());
+    if (k) m_sockets[d].device->DataInRun(w, k);
+  }
+  for (; k < n; ++k) CycleDut(d, CycleKind::DIN, w[k], seq);
+}
+
+u32 Fpga::StrobeRoom(int d) const {
+  const Socket& s = m_sockets[d];
+  if (m_trace.On() || !s.device || !s.io_enabled || !s.device->Powered() || !s.device->Selected()) return 0;
+  return s.device->DataOutRoom();
 }
 
 }  // namespace sim

@@ -482,6 +482,33 @@ u16 NandDevice::DataOutSlow() {
   }
 }
 
+void NandDevice::DataInRun(const u16* w, u32 n) {
+  m_count.din_cycles += n;
+  Die& d = m_dies[(u32)m_sel];
+  u8* r = d.reg.data() + d.col;
+  if (m_bpw == 1) {
+    for (u32 i = 0; i < n; ++i) r[i] = (u8)w[i];
+  } else {
+    for (u32 i = 0; i < n; ++i) {
+      r[2 * i] = (u8)(w[i] >> 8);
+      r[2 * i + 1] = (u8)w[i];
+    }
+  }
+  d.col += n * m_bpw;
+}
+
+void NandDevice::DataOutRun(u16* w, u32 n) {
+  m_count.dout_cycles += n;
+  Die& d = m_dies[(u32)m_sel];
+  const u8* r = d.reg.data() + d.col;
+  if (m_bpw == 1) {
+    for (u32 i = 0; i < n; ++i) w[i] = r[i];
+  } else {
+    for (u32 i = 0; i < n; ++i) w[i] = (u16)(r[2 * i] << 8 | r[2 * i + 1]);
+  }
+  d.col += n * m_bpw;
+}
+
 // --- marks, inspection ------------------------------------------------------------
 
 void NandDevice::ApplyMark(const FactoryBadBlock& b) {

@@ -87,6 +87,21 @@ class NandDevice {
     }
     return DataOutSlow();
   }
+  // Runs of data cycles: how many the inline path takes from here (0 when the
+  // next cycle needs the full path), and n <= that many cycles at once, the
+  // same as n DataIn or DataOut calls.
+  u32 DataInRoom() const {
+    if (m_sel < 0) return 0;
+    const Die& d = m_dies[(u32)m_sel];
+    return d.setup == Setup::PROG && d.addr_done && !Busy(d) ? Room(d) : 0;
+  }
+  u32 DataOutRoom() const {
+    if (m_sel < 0) return 0;
+    const Die& d = m_dies[(u32)m_sel];
+    return d.out == Out::DATA && !Busy(d) ? Room(d) : 0;
+  }
+  void DataInRun(const u16* w, u32 n);
+  void DataOutRun(u16* w, u32 n);
 
   // --- factory marks, faults -------------------------------------------------
   void DeclareFactoryBad(const FactoryBadBlock& b);
@@ -149,6 +164,7 @@ class NandDevice {
   void Violation(const std::string& kind, const std::string& text) const;
   Die* Target(const char* what);
   bool Busy(const Die& d) const { return Clock::Now() < d.ready_at; }
+  u32 Room(const Die& d) const { return d.col < m_page_bytes ? (m_page_bytes - d.col) / m_bpw : 0; }
   void StartBusy(Die& d, NandOp::Kind kind, u64 ticks, u32 die, u32 block, u32 page);
   void Reset(Die& d, u32 die);
   void AddressDone(Die& d, u32 die);

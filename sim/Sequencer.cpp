@@ -198,6 +198,11 @@ u16 Sequencer::SourceWord(u32 k) const {
   return (u16)(m_width16 ? byte(i) << 8 | byte(i + 1) : byte(i));
 }
 
+void Sequencer::LoadSource() {
+  if (m_words.size() < m_length) m_words.resize(m_length);
+  for (u32 k = 0; k < m_length; ++k) m_words[k] = SourceWord(k);
+}
+
 void Sequencer::SendAddress(int d, u8 first_cmd) {
   m_fpga.CycleDut(d, CycleKind::CMD, first_cmd, (u16)m_op);
   u32 n = std::min<u32>(m_config & 7, 5);
@@ -219,6 +224,7 @@ void Sequencer::Transfer() {
   const std::vector<u32>& sets = m_fpga.Window2();
   for (u32 c = 0; c < 5; ++c) m_addr[c] = sets[(m_set2 ? 8 : 0) + c];
   u16 seq = (u16)m_op;
+  if (m_op == kProgram) LoadSource();
   for (int d = 0; d < 4; ++d) {
     if (!(m_duts & (1u << d))) continue;
     NandDevice& dev = *m_sockets[d].device;
@@ -230,7 +236,7 @@ void Sequencer::Transfer() {
     }
     if (m_op == kProgram) {
       SendAddress(d, 0x80);
-      for (u32 k = 0; k < m_length; ++k) m_fpga.CycleDut(d, CycleKind::DIN, SourceWord(k), seq);
+      m_fpga.DataInDut(d, m_words.data(), m_length, seq);
       m_fpga.CycleDut(d, CycleKind::CMD, 0x10, seq);
     } else {
       SendAddress(d, 0x00);
@@ -287,11 +293,23 @@ void Sequencer::CompareData(bool interleaved) {
   u32 nrec = 0, counts[4] = {};
   u8 differ = 0;
   u16 seq = (u16)m_op;
+  LoadSource();
+  // With every reader on the fast path the pages come out as runs, DUT by
+  // DUT; else strobe by strobe, in the order of the bus.
+  bool runs = m_length > 0;
+  for (int d = 0; d < 4; ++d)
+    if ((readers & (1u << d)) && m_fpga.StrobeRoom(d) < m_length) runs = false;
+  if (runs)
+    for (int d = 0; d < 4; ++d)
+      if (readers & (1u << d)) {
+        if (m_read[d].size() < m_length) m_read[d].resize(m_length);
+        m_fpga.StrobeRun(d, m_read[d].data(), m_length);
+      }
   for (u32 k = 0; k < m_length; ++k) {
-    u32 expected = SourceWord(k), rec = 0;
+    u32 expected = m_words[k], rec = 0;
     for (int d = 0; d < 4; ++d) {
       if (!(readers & (1u << d))) continue;
-      u32 diff = (m_fpga.StrobeDut(d, seq) ^ expected) & mask;
+      u32 diff = ((runs ? m_read[d][k] : m_fpga.StrobeDut(d, seq)) ^ expected) & mask;
       if (!diff) continue;
       u32 n = Bits(diff);
       counts[d] += n;
