@@ -8,6 +8,11 @@
 
 #include "platform/types.h"
 
+// The steps of the table engines' inner loops: always inlined, whatever the
+// optimiser's size estimate, so that the lookups of one step stay in the loop
+// body where they can overlap.
+#define ECC_ALWAYS_INLINE inline __attribute__((always_inline))
+
 namespace ecc {
 
 // A 256-entry table indexed by a byte, built by a rule at compile time.

@@ -13,70 +13,121 @@ inline u32 LdLe32(const u8* p) {
 }
 
 // Slicing tables: t[0] is the one-byte table, t[j][i] the register after
-// byte i followed by j zero bytes.
+// byte i followed by j zero bytes. The CRC-32s go sixteen bytes a step, the
+// others eight.
+template <int N>
 struct Slices {
-  u32 t[8][256];
+  u32 t[N][256];
 };
 
 // Reflected CRC of width <= 32; poly is the reflected polynomial.
-constexpr Slices MakeReflected(u32 poly) {
-  Slices s{};
+template <int N>
+constexpr Slices<N> MakeReflected(u32 poly) {
+  Slices<N> s{};
   for (u32 i = 0; i < 256; ++i) {
     u32 r = i;
     for (int k = 0; k < 8; ++k) r = (r & 1u) ? (r >> 1) ^ poly : r >> 1;
     s.t[0][i] = r;
   }
-  for (int j = 1; j < 8; ++j)
+  for (int j = 1; j < N; ++j)
     for (u32 i = 0; i < 256; ++i) s.t[j][i] = (s.t[j - 1][i] >> 8) ^ s.t[0][s.t[j - 1][i] & 0xFF];
   return s;
 }
 
 // MSB-first CRC; the register is kept left-aligned in 32 bits, so poly is
 // the polynomial shifted left by 32 - width.
-constexpr Slices MakeMsb(u32 poly) {
-  Slices s{};
+template <int N>
+constexpr Slices<N> MakeMsb(u32 poly) {
+  Slices<N> s{};
   for (u32 i = 0; i < 256; ++i) {
     u32 r = i << 24;
     for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ poly : r << 1;
     s.t[0][i] = r;
   }
-  for (int j = 1; j < 8; ++j)
+  for (int j = 1; j < N; ++j)
     for (u32 i = 0; i < 256; ++i) s.t[j][i] = (s.t[j - 1][i] << 8) ^ s.t[0][s.t[j - 1][i] >> 24];
   return s;
 }
 
-constexpr Slices kCrc32 = MakeReflected(0xEDB88320u);
-constexpr Slices kHcc = MakeReflected(0x84088000u);
-constexpr Slices kCrc16R = MakeReflected(0x8408u);
-constexpr Slices kMsb32 = MakeMsb(0x04C11DB7u);
-constexpr Slices kMsb16 = MakeMsb(0x8005u << 16);
+constexpr Slices<16> kCrc32 = MakeReflected<16>(0xEDB88320u);
+constexpr Slices<8> kHcc = MakeReflected<8>(0x84088000u);
+constexpr Slices<8> kCrc16R = MakeReflected<8>(0x8408u);
+constexpr Slices<16> kMsb32 = MakeMsb<16>(0x04C11DB7u);
+constexpr Slices<8> kMsb16 = MakeMsb<8>(0x8005u << 16);
 
-u32 ReflectedBytes(const Slices& s, u32 r, const u8* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) r = s.t[0][(r ^ p[i]) & 0xFF] ^ (r >> 8);
+// The four lookups of one 32-bit group: bytes b0 (first in the stream) ..
+// b3 through the tables that append j + 3, j + 2, j + 1 and j zero bytes.
+template <int N>
+inline u32 Group(const Slices<N>& s, int j, u32 b0, u32 b1, u32 b2, u32 b3) {
+  return (s.t[j + 3][b0 & 0xFF] ^ s.t[j + 2][b1 & 0xFF]) ^ (s.t[j + 1][b2 & 0xFF] ^ s.t[j][b3 & 0xFF]);
+}
+
+// Byte order of the two register directions: a reflected register holds
+// stream byte k of a group in bits 8k, an MSB-first one in bits 24 - 8k.
+template <bool kReflected>
+inline u32 Load(const u8* p) {
+  return kReflected ? LdLe32(p) : ld_be32(p);
+}
+template <bool kReflected, int N>
+inline u32 Lookups(const Slices<N>& s, int j, u32 v) {
+  return kReflected ? Group(s, j, v, v >> 8, v >> 16, v >> 24) : Group(s, j, v >> 24, v >> 16, v >> 8, v);
+}
+// The lookups of bytes 4..15 of a sixteen-byte step, which do not depend on
+// the register.
+template <bool kReflected, int N>
+ECC_ALWAYS_INLINE u32 Ahead(const Slices<N>& s, const u8* p) {
+  return Lookups<kReflected>(s, 8, Load<kReflected>(p + 4)) ^ Lookups<kReflected>(s, 4, Load<kReflected>(p + 8)) ^
+         Lookups<kReflected>(s, 0, Load<kReflected>(p + 12));
+}
+
+// One byte through the one-byte table.
+template <bool kReflected, int N>
+inline u32 Byte(const Slices<N>& s, u32 r, u8 b) {
+  return kReflected ? s.t[0][(r ^ b) & 0xFF] ^ (r >> 8) : (r << 8) ^ s.t[0][(r >> 24) ^ b];
+}
+
+// Sixteen bytes a step (the CRC-32s) while they last, then eight, then one
+// at a time. Only the first group of a step depends on the register: the
+// other lookups are made a step ahead, so that a step waits for one lookup
+// and a few XORs, not for a chain of sixteen.
+template <bool kReflected, int N>
+u32 Run(const Slices<N>& s, u32 r, const u8* p, size_t n) {
+  if constexpr (N == 16) {
+    if (n >= 16) {
+      u32 ahead = Ahead<kReflected>(s, p);
+      for (; n >= 32; n -= 16, p += 16) {
+        const u32 next = Ahead<kReflected>(s, p + 16);
+        r = ahead ^ Lookups<kReflected>(s, 12, Load<kReflected>(p) ^ r);
+        ahead = next;
+      }
+      r = ahead ^ Lookups<kReflected>(s, 12, Load<kReflected>(p) ^ r);
+      n -= 16;
+      p += 16;
+    }
+  }
+  for (; n >= 8; n -= 8, p += 8)
+    r = Lookups<kReflected>(s, 4, Load<kReflected>(p) ^ r) ^ Lookups<kReflected>(s, 0, Load<kReflected>(p + 4));
+  for (; n > 0; --n) r = Byte<kReflected>(s, r, *p++);
   return r;
 }
 
-u32 Reflected(const Slices& s, u32 r, const u8* p, size_t n) {
-  for (; n >= 8; n -= 8, p += 8) {
-    const u32 lo = LdLe32(p) ^ r, hi = LdLe32(p + 4);
-    r = s.t[7][lo & 0xFF] ^ s.t[6][(lo >> 8) & 0xFF] ^ s.t[5][(lo >> 16) & 0xFF] ^ s.t[4][lo >> 24] ^
-        s.t[3][hi & 0xFF] ^ s.t[2][(hi >> 8) & 0xFF] ^ s.t[1][(hi >> 16) & 0xFF] ^ s.t[0][hi >> 24];
-  }
-  return ReflectedBytes(s, r, p, n);
+template <int N>
+u32 Reflected(const Slices<N>& s, u32 r, const u8* p, size_t n) {
+  return Run<true>(s, r, p, n);
 }
-
-u32 MsbBytes(const Slices& s, u32 r, const u8* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) r = (r << 8) ^ s.t[0][(r >> 24) ^ p[i]];
+template <int N>
+u32 Msb(const Slices<N>& s, u32 r, const u8* p, size_t n) {
+  return Run<false>(s, r, p, n);
+}
+template <int N>
+u32 ReflectedBytes(const Slices<N>& s, u32 r, const u8* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) r = Byte<true>(s, r, p[i]);
   return r;
 }
-
-u32 Msb(const Slices& s, u32 r, const u8* p, size_t n) {
-  for (; n >= 8; n -= 8, p += 8) {
-    const u32 hi = ld_be32(p) ^ r, lo = ld_be32(p + 4);
-    r = s.t[7][hi >> 24] ^ s.t[6][(hi >> 16) & 0xFF] ^ s.t[5][(hi >> 8) & 0xFF] ^ s.t[4][hi & 0xFF] ^
-        s.t[3][lo >> 24] ^ s.t[2][(lo >> 16) & 0xFF] ^ s.t[1][(lo >> 8) & 0xFF] ^ s.t[0][lo & 0xFF];
-  }
-  return MsbBytes(s, r, p, n);
+template <int N>
+u32 MsbBytes(const Slices<N>& s, u32 r, const u8* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) r = Byte<false>(s, r, p[i]);
+  return r;
 }
 
 // The ZIMG word step, four times R = T[R & 0xFF] ^ (R >> 8) with the MSB-first

@@ -1,8 +1,9 @@
 // CRCs, checksums and parity bits over byte buffers.
 //
 // The CRC engines are table-driven: one 256-entry table per polynomial and
-// direction, with seven more "slicing" tables so that eight bytes go through
-// eight independent lookups. Registers are 32-bit values on every build.
+// direction, with more "slicing" tables so that a step puts several bytes
+// through independent lookups (sixteen for the two CRC-32s, eight for the
+// others). Registers are 32-bit values on every build.
 #pragma once
 #include <cstddef>
 
