@@ -67,7 +67,7 @@ bool BitsCode(const BchTables<W, S>& tab, char* codeword, size_t codeword_len, c
 // Parity of the ICERA register: S bit j = r_(51 - j), stream from get(0).
 template <class Get>
 u64 IceraRegister(size_t nbytes, Get get, const u8* tail_word) {
-  BchRemainder<1, 8> reg(kBchTabC);
+  BchRemainder<1, 16> reg(kBchTabC);
   reg.Stream(nbytes, get);
   if (tail_word != nullptr) {  // bits 0..10 of the last word
     reg.Byte(RevByte(tail_word[3]));
@@ -116,7 +116,7 @@ bool HumaxSpareData(const u8* page, size_t page_len, size_t main_bytes, u8* spar
   size_t sectors = (main_bytes + 511) / 512;
   if (sectors * 512 > page_len || sectors * 16 > spare_len) return false;
   for (size_t i = 0; i < sectors; ++i) {
-    BchRemainder<1, 8> reg(kBchTabD);
+    BchRemainder<1, 16> reg(kBchTabD);
     reg.Msb(page + 512 * i, 512);
     reg.Stream(9, [](size_t) -> u32 { return 0xFF; });
     for (int j = 0; j < 7; ++j) spare[16 * i + 9 + j] = (u8)reg.BeByte(j, 7, 0);
@@ -126,7 +126,7 @@ bool HumaxSpareData(const u8* page, size_t page_len, size_t main_bytes, u8* spar
 
 bool L5000Code(u8* out, const u8* data, int len) {
   if (len < 0 || len > 512) return false;
-  BchRemainder<1, 8> reg(kBchTabA);
+  BchRemainder<1, 16> reg(kBchTabA);
   reg.Msb(data, (size_t)len);
   for (int j = 0; j < 7; ++j) out[j] = (u8)reg.BeByte(j, 7, 4);
   return true;
@@ -134,7 +134,7 @@ bool L5000Code(u8* out, const u8* data, int len) {
 
 bool MtkV310UnitCode(u8* unit, size_t unit_len) {
   if (unit_len < 528) return false;
-  BchRemainder<1, 8> reg(kBchTabA);
+  BchRemainder<1, 16> reg(kBchTabA);
   reg.Lsb(unit, 520);
   for (int j = 0; j < 6; ++j) unit[520 + j] = RevByte(reg.BeByte(j, 7, 4));
   unit[526] = (u8)((unit[526] & 0xF0u) | (RevByte(reg.BeByte(6, 7, 4)) & 0x0Fu));
@@ -166,7 +166,7 @@ bool MtkBchEncodeBits(char* bits, size_t nbits, int t, int data_bytes, int spare
 }
 
 void Imx51Code8(const u8* data, u8* out) {
-  BchRemainder<1, 8> reg(kBchTabA);
+  BchRemainder<1, 16> reg(kBchTabA);
   reg.Stream(520, [data](size_t i) -> u32 { return (u32)~data[i ^ 1] & 0xFFu; });
   u8 w[8];
   for (int j = 0; j < 8; ++j) w[j] = (u8)~reg.BeByte(j, 8, 12);
@@ -382,7 +382,7 @@ void SnsChangeToBch(const u8* in, u8* out) {
 void BCH_4bits_m13(const unsigned char* data, unsigned char* out, int len, int out_len) {
   using namespace ecc;
   if (out_len > 0) std::memset(out, 0, (size_t)out_len);
-  BchRemainder<1, 8> reg(kBchTabB);
+  BchRemainder<1, 16> reg(kBchTabB);
   if (len > 1) reg.Msb(data, (size_t)(len / 2) * 2);
   const int groups = out_len > 0 ? out_len / 2 : 0;
   for (int j = 0; j < 2 * groups; ++j) out[j] = (u8)reg.BeByte(j, 2 * groups, 16 * groups - 52);

@@ -6,13 +6,15 @@
 // first bit is the coefficient of the highest power); an LSB-first stream is
 // fed as bit-reversed bytes. The remainder register holds R left-aligned in W
 // 64-bit words (word 0 most significant), advanced a byte per table look-up,
-// or eight bytes per step through eight tables (slicing) where r <= 128.
-// Every table is built during compilation from the generator.
+// or several bytes per step through one table per byte (slicing): sixteen
+// where r <= 64, eight where r <= 128. Every table is built during
+// compilation from the generator.
 #pragma once
 #include <cstddef>
 
 #include "ecc/bits.h"
 #include "ecc/gf.h"
+#include "platform/endian.h"
 #include "platform/types.h"
 
 namespace ecc {
@@ -20,12 +22,24 @@ namespace ecc {
 // The bits of a byte in reverse order, by table.
 inline u8 RevByte(u32 b) { return kBitRevTable[b]; }
 
-// Look-up tables of one generator. t[k][v] = v(x) x^(r + 8k) mod g(x),
-// left-aligned in W words; t[0][1] is g(x) - x^r.
+// Eight bytes as a big-endian number: p[0] is the most significant byte.
+inline u64 LdBe64(const u8* p) { return (u64)ld_be32(p) << 32 | ld_be32(p + 4); }
+
+// The bits of each byte of x in reverse order, the bytes in place.
+inline u64 RevBitsOfBytes(u64 x) {
+  x = (x >> 1 & 0x5555555555555555u) | (x & 0x5555555555555555u) << 1;
+  x = (x >> 2 & 0x3333333333333333u) | (x & 0x3333333333333333u) << 2;
+  return (x >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (x & 0x0F0F0F0F0F0F0F0Fu) << 4;
+}
+
+// Look-up tables of one generator. Word j of t[k] at v is word j of
+// v(x) x^(r + 8k) mod g(x) left-aligned in W words; v = 1 in t[0] gives
+// g(x) - x^r. Each word has a 256-entry array of its own, so that a lookup
+// is one scaled index per word.
 template <int W, int S>
 struct BchTables {
   int degree;
-  u64 t[S][256][W];
+  u64 t[S][W][256];
 };
 
 template <int W, int S>
@@ -48,16 +62,16 @@ constexpr BchTables<W, S> MakeBchTables(const BinPoly& g) {
       if (fb)
         for (int j = 0; j < W; ++j) reg[j] ^= gl[j];
     }
-    for (int j = 0; j < W; ++j) T.t[0][v][j] = reg[j];
+    for (int j = 0; j < W; ++j) T.t[0][j][v] = reg[j];
   }
   for (int k = 1; k < S; ++k)
     for (int v = 0; v < 256; ++v) {
       u64 reg[W] = {};
-      for (int j = 0; j < W; ++j) reg[j] = T.t[k - 1][v][j];
+      for (int j = 0; j < W; ++j) reg[j] = T.t[k - 1][j][v];
       u32 h = (u32)(reg[0] >> 56);
       for (int j = 0; j + 1 < W; ++j) reg[j] = reg[j] << 8 | reg[j + 1] >> 56;
       reg[W - 1] <<= 8;
-      for (int j = 0; j < W; ++j) T.t[k][v][j] = reg[j] ^ T.t[0][h][j];
+      for (int j = 0; j < W; ++j) T.t[k][j][v] = reg[j] ^ T.t[0][j][h];
     }
   return T;
 }
@@ -73,50 +87,30 @@ class BchRemainder {
   // One message byte, bit 7 first.
   void Byte(u32 b) { StepByte(m_w, m_t->t[0], b); }
 
-  // n bytes get(0), get(1), ..., each bit 7 first. The register is worked in
-  // a local copy, which the compiler keeps in registers (the tables are of
-  // the same type, so it could not otherwise assume they do not overlap).
+  // n bytes get(0), get(1), ..., each bit 7 first.
   template <class Get>
   void Stream(size_t n, Get get) {
-    u64 w[W];
-    #pragma GCC unroll 8
-    for (int j = 0; j < W; ++j) w[j] = m_w[j];
-    const u64(*t)[256][W] = m_t->t;
-    size_t i = 0;
-    if constexpr (S == 8) {
-      for (; i + 8 <= n; i += 8) {
-        u64 v = 0;
-        #pragma GCC unroll 8
-        for (size_t k = 0; k < 8; ++k) v = v << 8 | (u64)(get(i + k) & 0xFFu);
-        v ^= w[0];
-        #pragma GCC unroll 8
-        for (int j = 0; j + 1 < W; ++j) w[j] = w[j + 1];
-        w[W - 1] = 0;
-        #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
-          const u64* row = t[k][(v >> (8 * k)) & 0xFF];
-          #pragma GCC unroll 8
-          for (int j = 0; j < W; ++j) w[j] ^= row[j];
-        }
-      }
-    }
-    for (; i < n; ++i) StepByte(w, t[0], get(i));
-    #pragma GCC unroll 8
-    for (int j = 0; j < W; ++j) m_w[j] = w[j];
+    Run(n, [&get](size_t i) {
+      u64 v = 0;
+      #pragma GCC unroll 8
+      for (size_t k = 0; k < 8; ++k) v = v << 8 | (u64)(get(i + k) & 0xFFu);
+      return v;
+    }, get);
   }
 
   // The message bytes as stored (MSB-first stream).
   void Msb(const u8* p, size_t n) {
-    Stream(n, [p](size_t i) -> u32 { return p[i]; });
+    Run(n, [p](size_t i) { return LdBe64(p + i); }, [p](size_t i) -> u32 { return p[i]; });
   }
   // The message bytes, each least significant bit first (LSB-first stream).
   void Lsb(const u8* p, size_t n) {
-    Stream(n, [p](size_t i) -> u32 { return RevByte(p[i]); });
+    Run(n, [p](size_t i) { return RevBitsOfBytes(LdBe64(p + i)); }, [p](size_t i) -> u32 { return RevByte(p[i]); });
   }
 
   // The low n bits of v (n <= 32), bit n - 1 first.
   void Bits(u32 v, int n) {
-    const u64* g = m_t->t[0][1];
+    u64 g[W];
+    for (int j = 0; j < W; ++j) g[j] = m_t->t[0][j][1];
     for (int b = n - 1; b >= 0; --b) {
       u64 fb = (m_w[0] >> 63) ^ (u64)((v >> b) & 1u);
       #pragma GCC unroll 8
@@ -150,14 +144,91 @@ class BchRemainder {
   u32 BeByte(int j, int nb, int s) const { return RBits8(8 * (nb - 1 - j) - s); }
 
  private:
-  static void StepByte(u64 (&w)[W], const u64 (*t0)[W], u32 b) {
+  // The stream goes sixteen bytes a step where S = 16 (one-word registers),
+  // then eight bytes a step while they last (S >= 8), then a byte at a
+  // time: get8(i) gives stream bytes i .. i + 7 with byte i most significant,
+  // get(i) byte i.
+  //
+  // In the eight-byte steps the register is kept as two halves, w and b,
+  // whose XOR is its value: w takes the lookups of the four high bytes of a
+  // step, b those of the four low ones. The two XOR chains are independent,
+  // so a step waits for four XORs after its lookups instead of eight (a
+  // compiler rewrites one tree of eight into a single chain; it cannot join
+  // values that cross a loop iteration). In a sixteen-byte step the second
+  // eight bytes do not meet the register: their lookups are made a step
+  // ahead. The register is worked in local copies, which the compiler keeps
+  // in registers (the tables are of the same type, so it could not otherwise
+  // assume they do not overlap).
+  template <class Get8, class Get>
+  void Run(size_t n, Get8 get8, Get get) {
+    static_assert(S == 1 || S == 8 || (S == 16 && W == 1), "slicing by 1, 8, or 16 with one word");
+    u64 w[W];
+    #pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) w[j] = m_w[j];
+    const u64(*t)[W][256] = m_t->t;
+    size_t i = 0;
+    if constexpr (S == 16) {
+      if (n >= 16) {
+        u64 b = 0, ahead = Slice8(t, 0, get8(8));
+        for (; i + 32 <= n; i += 16) {
+          const u64 next = Slice8(t, 0, get8(i + 24));
+          const u64 v = (get8(i) ^ w[0]) ^ b;
+          w[0] = ahead ^ Slice4(t, 12, v >> 32);
+          b = Slice4(t, 8, v);
+          ahead = next;
+        }
+        w[0] = ahead ^ Slice8(t, 8, (get8(i) ^ w[0]) ^ b);
+        i += 16;
+      }
+    }
+    if constexpr (S >= 8) {
+      if (i + 8 <= n) {
+        u64 b[W] = {};
+        for (; i + 8 <= n; i += 8) {
+          const u64 v = (get8(i) ^ w[0]) ^ b[0];
+          #pragma GCC unroll 8
+          for (int j = 0; j + 1 < W; ++j) {
+            w[j] = w[j + 1];
+            b[j] = b[j + 1];
+          }
+          w[W - 1] = 0;
+          b[W - 1] = 0;
+          #pragma GCC unroll 8
+          for (int k = 0; k < 4; ++k) {
+            const u32 lo = (u32)(v >> (8 * k)) & 0xFFu, hi = (u32)(v >> (8 * k + 32)) & 0xFFu;
+            #pragma GCC unroll 8
+            for (int j = 0; j < W; ++j) {
+              b[j] ^= t[k][j][lo];
+              w[j] ^= t[k + 4][j][hi];
+            }
+          }
+        }
+        #pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) w[j] ^= b[j];
+      }
+    }
+    for (; i < n; ++i) StepByte(w, t[0], get(i));
+    #pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) m_w[j] = w[j];
+  }
+
+  // The XOR of word 0 of tables k0 + 3 .. k0 at the four low bytes of v
+  // (byte 3 through table k0 + 3), and the same for eight bytes.
+  static ECC_ALWAYS_INLINE u64 Slice4(const u64 (*t)[W][256], int k0, u64 v) {
+    return t[k0][0][v & 0xFF] ^ t[k0 + 1][0][(v >> 8) & 0xFF] ^ t[k0 + 2][0][(v >> 16) & 0xFF] ^
+           t[k0 + 3][0][(v >> 24) & 0xFF];
+  }
+  static ECC_ALWAYS_INLINE u64 Slice8(const u64 (*t)[W][256], int k0, u64 v) {
+    return Slice4(t, k0, v) ^ Slice4(t, k0 + 4, v >> 32);
+  }
+
+  static void StepByte(u64 (&w)[W], const u64 (*t0)[256], u32 b) {
     u32 h = (u32)(w[0] >> 56) ^ (b & 0xFFu);
     #pragma GCC unroll 8
     for (int j = 0; j + 1 < W; ++j) w[j] = w[j] << 8 | w[j + 1] >> 56;
     w[W - 1] <<= 8;
-    const u64* row = t0[h];
     #pragma GCC unroll 8
-    for (int j = 0; j < W; ++j) w[j] ^= row[j];
+    for (int j = 0; j < W; ++j) w[j] ^= t0[j][h];
   }
 
   // Word q counted from the least significant end of the register.
@@ -179,7 +250,7 @@ class BchRemainder {
 enum class BchGen { A, B, C, D, A6, A8, A10, A12, G1, G2, G14_12, BootRom };
 const BinPoly& BchGenerator(BchGen which);
 
-extern const BchTables<1, 8> kBchTabA, kBchTabB, kBchTabC, kBchTabD;
+extern const BchTables<1, 16> kBchTabA, kBchTabB, kBchTabC, kBchTabD;
 extern const BchTables<2, 8> kBchTabA6, kBchTabA8;
 extern const BchTables<3, 1> kBchTabA10, kBchTabA12, kBchTabG14_12;
 extern const BchTables<4, 1> kBchTabG1, kBchTabBootRom;

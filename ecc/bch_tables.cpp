@@ -80,10 +80,10 @@ const BinPoly& BchGenerator(BchGen which) {
   return kGenBootRom;
 }
 
-constexpr BchTables<1, 8> kBchTabA = MakeBchTables<1, 8>(kGenA);
-constexpr BchTables<1, 8> kBchTabB = MakeBchTables<1, 8>(kGenB);
-constexpr BchTables<1, 8> kBchTabC = MakeBchTables<1, 8>(kGenC);
-constexpr BchTables<1, 8> kBchTabD = MakeBchTables<1, 8>(kGenD);
+constexpr BchTables<1, 16> kBchTabA = MakeBchTables<1, 16>(kGenA);
+constexpr BchTables<1, 16> kBchTabB = MakeBchTables<1, 16>(kGenB);
+constexpr BchTables<1, 16> kBchTabC = MakeBchTables<1, 16>(kGenC);
+constexpr BchTables<1, 16> kBchTabD = MakeBchTables<1, 16>(kGenD);
 constexpr BchTables<2, 8> kBchTabA6 = MakeBchTables<2, 8>(kGenA6);
 constexpr BchTables<2, 8> kBchTabA8 = MakeBchTables<2, 8>(kGenA8);
 constexpr BchTables<3, 1> kBchTabA10 = MakeBchTables<3, 1>(kGenA10);
