@@ -211,6 +211,17 @@ TEST_F(Cli, JsonSummaryParsesAndHoldsTheFacts) {
   Json je{sum};
   EXPECT_TRUE(je.Parses());
   EXPECT_NE(sum.find("\"error\": {\"code\": 553, \"file\": \"BBSchemeRegistry\""), std::string::npos) << sum;
+  EXPECT_NE(sum.find("\"stream\": null"), std::string::npos) << "the standard FPGA has no stream unit";
+
+  // A Super-Boost job streams: the stream unit's counters in both summaries.
+  Output sb = Run({"--small-device", "--fpga", "superboost", "--json", dir + "/sb.json"});
+  EXPECT_EQ(sb.status, 0) << sb.err;
+  std::string sbj = Slurp(dir + "/sb.json");
+  Json js{sbj};
+  EXPECT_TRUE(js.Parses());
+  EXPECT_NE(sbj.find("\"paging_mode\": 4"), std::string::npos) << sbj;
+  EXPECT_NE(sbj.find("\"stream\": {\"units_loaded\": "), std::string::npos) << sbj;
+  EXPECT_NE(sb.out.find("units of 512 bytes loaded"), std::string::npos) << sb.out;
 }
 
 TEST_F(Cli, ListSchemesPrintsTheRegistryInOrder) {
