@@ -252,7 +252,6 @@ TEST_F(Cli, DevicesKeptBetweenRuns) {
   std::string dev = dir + "/dev";
   mkdir(dev.c_str(), 0755);
   Output p = Run({"--small-device", "--devices", dev, "--bad", "2:5,17", "program"});
-  if (p.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "program not in this build";
   ASSERT_EQ(p.status, 0) << p.err << p.out;
   EXPECT_EQ(Slurp(dev + "/socket2.bin.bad"), "5\n17\n");
 
@@ -264,12 +263,10 @@ TEST_F(Cli, DevicesKeptBetweenRuns) {
   EXPECT_NE(s1.substr(16 * block, 2048), std::string(2048, '\xFF'));
 
   Output v = Run({"--small-device", "--devices", dev, "verify"});
-  if (v.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "verify not in this build";
   EXPECT_EQ(v.status, 0) << v.err << v.out;
   EXPECT_NE(v.out.find("Skt2  PASS  bad blocks: 5 17"), std::string::npos) << v.out;
 
   Output r = Run({"--small-device", "--devices", dev, "--read-out", dir + "/back.img", "read"});
-  if (r.err.find("StdNandStubs") != std::string::npos) GTEST_SKIP() << "read not in this build";
   EXPECT_EQ(r.status, 0) << r.err;
   std::string back = Slurp(dir + "/back.img");
   ASSERT_EQ(back.size(), 64 * block);

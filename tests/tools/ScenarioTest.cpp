@@ -6,8 +6,9 @@
 // Rows that program or verify run on the small device (--small-device)
 // unless they need this build's whole device; the default job does.
 //
-// A row whose job reaches an engine operation this build does not provide
-// yet (error 33 from the engine's placeholders) is skipped, not failed.
+// A row that names an engine operation this build does not provide yet is
+// skipped while that operation raises error 33 from the engine's
+// placeholders; any other error 33 fails the row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ struct Scenario {
   std::vector<std::pair<int, u32>> first_failure;
   std::vector<std::string> log_lines;  // lines the event log must hold (substrings)
   std::function<void(Job&)> check;     // device contents and further facts
+  const char* pending = nullptr;       // an engine operation not in every build yet
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -192,7 +194,8 @@ const Scenario kScenarios[] = {
        EXPECT_EQ(j.Summary().paging_mode, 1u);
        EXPECT_FALSE(Streamed(j.Summary()));
        ExpectImageAt(j, 3, 7, 7);
-     }},
+     },
+     "Verify_SM"},
 };
 
 class Scenarios : public ::testing::TestWithParam<Scenario> {};
@@ -207,7 +210,8 @@ TEST_P(Scenarios, Job) {
   std::ostringstream err;
   int status = job.Run(err);
   const JobSummary& s = job.Summary();
-  if (s.error_raised && s.error.code == 33 && s.error.file == "StdNandStubs")
+  if (sc.pending && s.error_raised && s.error.code == 33 && s.error.file == "StdNandStubs" &&
+      s.error.text == sc.pending)
     GTEST_SKIP() << "engine operation not in this build: " << s.error.text;
 
   EXPECT_EQ(status, sc.exit_status) << err.str();
