@@ -10,6 +10,7 @@
 
 #include "sim/Rtos.h"
 #include "tests/engine/EraseFixture.h"
+#include "tests/engine/JobScheme.h"
 
 namespace enginetest {
 namespace {
@@ -123,6 +124,37 @@ TEST_F(BlankCheckJob, SequencerChecksEveryPageAtFullLevel) {
   // Socket 2's physical block 7 holds logical block 6 (block 5 is skipped).
   EXPECT_EQ(FailReports(), (std::vector<FailReport>{{kBlank, 0x04, 0x6007, 0xFFFF}}));
   EXPECT_FALSE(sim::DebugContains("device pages per device block"));
+}
+
+// A scheme that takes part in the blank check: its page-0 data decides which
+// sockets check a block. Null for socket 1 in block 9 leaves socket 1 out of
+// that block only (its non-blank byte there goes unreported); null for every
+// socket skips block 11. Every page checked is compared with the erased
+// value, not with the scheme's data.
+TEST_F(BlankCheckJob, TheSchemesPageZeroDataDecidesWhoTakesPart) {
+  JobScheme::hooks = JobSchemeHooks();
+  JobScheme::Register();
+  JobScheme::hooks.disturb_blank = true;
+  JobScheme::hooks.page_data = [](u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* data[4]) {
+    if (page != 0 || (blk != 9 && blk != 11)) return;
+    mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+    for (int s = 1; s < 4; ++s) data[s] = blk == 9 && s != 1 ? data[0] : nullptr;
+    if (blk == 11) data[0] = nullptr;
+  };
+  Set("Bad block handling type", kJobSchemeId);
+  Byte(1, 9, 3, 7, 0x00);
+  Byte(1, 10, 3, 7, 0x00);
+  StartBlank();
+  TraceOn();
+  EXPECT_EQ(Blank(), 0);
+  EXPECT_EQ(FailReports(), (std::vector<FailReport>{{kBlank, 0x02, 0xA00A, 0xFFFF}}));
+  // Socket 1 came back after block 9: its byte in block 10 failed it.
+  EXPECT_EQ(Active(), 0xD);
+  EXPECT_FALSE(SawRead(1, 9));
+  EXPECT_TRUE(SawRead(0, 9));
+  // Logical 11 is physical 12 on socket 2.
+  for (int d = 0; d < 4; ++d) EXPECT_FALSE(SawRead(d, d == 2 ? 12 : 11)) << "DUT " << d + 1;
+  EXPECT_TRUE(SawRead(0, 12));
 }
 
 }  // namespace

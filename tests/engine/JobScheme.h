@@ -25,6 +25,7 @@ struct JobSchemeHooks {
   std::vector<u32> mark_blocks[4];  // its lists (result 0 or 1)
   int mark_pages = 1;        // pages of the mark page written
   int notified = 0;          // NewImageDataNotify calls
+  bool disturb_blank = false;  // BBMDisturbBlankCheck
 };
 
 class JobScheme : public BBMgr_Skip {
@@ -43,6 +44,7 @@ class JobScheme : public BBMgr_Skip {
   u32 ErrorBitsAllowedPerPage(int) override { return hooks.per_page; }
   u32 TotallyErrorBitsAllowedInBlock(int) override { return hooks.block_budget; }
   void NewImageDataNotify() override { ++hooks.notified; }
+  bool BBMDisturbBlankCheck() override { return hooks.disturb_blank; }
   int GetBlocksToMarkBad(int* counts, u32** lists, u8* page, int* pages) override;
   void CleanUpGetBlocksToMarkBad(int* counts, u32** lists) override;
 };

@@ -136,6 +136,9 @@ TEST_F(SequencerJob, ProgramAndVerifyWalksReportEachFailureOnce) {
     }
   }
   EXPECT_FALSE(JobTest::Programmed(0, 9, 3));
+  // The per-socket page went over the processor's bus cycles.
+  EXPECT_FALSE(SawSequencerProgram(1, Row(9, 2)));
+  EXPECT_TRUE(SawSequencerProgram(1, Row(9, 3)));
   for (u32 b : {5u, 17u}) EXPECT_TRUE(Untouched(2, b));
 
   // Logical 7's last page differs on socket 1 only.
@@ -174,6 +177,58 @@ TEST_F(SequencerJob, VerifyLevelAndInterleavedVerify) {
   EXPECT_TRUE(
       sim::DebugContains("StdNand::Verify_SM() - Verifying 4 device pages per device block\n"));
   EXPECT_EQ(Reports(kVerify), (std::vector<FailReport>{{kVerify, 0x08, 0x7003, 0}}));
+}
+
+// "Error bits allowed in one page" 4 and "per chip" 10: the sequencer's
+// counts of 4, 4 and 3 on socket 1 pass, pass and fail with 2 left. A DUT
+// that times out in the sequencer's compare fails at its page, and the
+// others go on.
+TEST_F(SequencerJob, DeviceBudgetAndTimeOut) {
+  Set("Error bits allowed in one page", 4);
+  Set("Error bits allowed per chip", 10);
+  ProgramAll();
+  Flip(1, 7, 2, 10, 0x0F);
+  Flip(1, 7, 3, 700, 0xF0);
+  Flip(1, 7, 4, 1500, 0x07);
+  prog().Device(3)->AddFault(std::make_shared<BusyAfter>(sim::NandOp::READ, Row(7, 1)));
+  sim::ClearDebugLines();
+  sim::OpResult r = Verify(0, 60);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(Reports(kVerify), (std::vector<FailReport>{{kVerify, 0x08, 0x7001, 0},
+                                                       {kVerify, 0x02, 0x7004, 0}}));
+  EXPECT_TRUE(sim::DebugContains("Verify blk 7 page 2 - pass Skt3 (4 bit-errors)\n"));
+  EXPECT_TRUE(sim::DebugContains("Verify blk 7 page 3 - pass Skt3 (4 bit-errors)\n"));
+  EXPECT_TRUE(LogHas("Verify blk 7 page 4 - fail Skt3 (3 bit-errors) - m_pErrorBitsAllowLeftPerChip "
+                     "left #2\n"));
+  EXPECT_FALSE(LogHas("Verify blk 7 page 4 - fail Skt3 (3 bit-errors) - PageErrorBitsAllowed 4\n"));
+  EXPECT_EQ(FailedMask(), 0x0A);
+}
+
+// A scheme's block budget of 5: two 3-bit pages in one block fail the
+// second, and the budget starts afresh in the next block. "Error bits
+// allowed per sector" 2 fails a page whose errors lie in one sector, while
+// the same count spread over three sectors passes.
+TEST_F(SequencerJob, BlockBudgetAndSectorAllowance) {
+  JobScheme::hooks.block_budget = 5;
+  Set("Error bits allowed in one page", 4);
+  Set("Error bits allowed per sector", 2);
+  ProgramAll();
+  for (u32 block : {7u, 8u})
+    for (u32 byte : {10u, 600u, 1200u}) Flip(0, block, 2, byte, 0x01);
+  for (u32 page : {2u, 3u})
+    for (u32 byte : {10u, 600u, 1200u}) Flip(1, 7, page, byte, 0x01);
+  Flip(3, 9, 1, 600, 0x07);
+  sim::OpResult r = Verify(0, 60);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(Reports(kVerify), (std::vector<FailReport>{{kVerify, 0x02, 0x7003, 0},
+                                                       {kVerify, 0x08, 0x9001, 0}}));
+  EXPECT_TRUE(LogHas("Verify blk 7 page 3 - fail Skt3 (3 bit-errors) - "
+                     "m_pdwErrorBitsAllowLeftInBlock left #2\n"));
+  EXPECT_TRUE(LogHas("Verify blk 7 page 3 - fail Skt3 (3 bit-errors, only 2 bit-errors left "
+                     "allowed in this block)\n"));
+  EXPECT_TRUE(LogHas("Verify blk 9 page 1 sector 1 - fail Skt1 (3 bit-errors)- "
+                     "ErrBitsAllowedPerSector 2\n"));
+  EXPECT_EQ(FailedMask(), 0x0A);
 }
 
 }  // namespace
