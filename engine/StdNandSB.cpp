@@ -334,8 +334,10 @@ int StdNand::PV_SB(ImagePageInfo& impi, AlgorithmTypes::DEV_OP_E op) {
   // that the host's stream stays in step with the window.
   if (restart && l < window_end) {
     dbgprintf("StdNand::%s_SB() blk %d to %d - Calc CRC\n", name, (int)l, (int)window_end - 1);
-    for (; l < window_end; ++l) drain_block(kAssertLoadTail);
-    block_end();
+    for (; l < window_end; ++l) {
+      drain_block(kAssertLoadTail);
+      block_end();
+    }
   }
 
   api.SD_MassStorageWaitDone();
