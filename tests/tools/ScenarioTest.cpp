@@ -5,10 +5,7 @@
 //
 // Rows that program or verify run on the small device (--small-device)
 // unless they need this build's whole device; the default job does.
-//
-// A row that names an engine operation this build does not provide yet is
-// skipped while that operation raises error 33 from the engine's
-// placeholders; any other error 33 fails the row.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +31,6 @@ struct Scenario {
   std::vector<std::pair<int, u32>> first_failure;
   std::vector<std::string> log_lines;  // lines the event log must hold (substrings)
   std::function<void(Job&)> check;     // device contents and further facts
-  const char* pending = nullptr;       // an engine operation not in every build yet
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -173,6 +169,25 @@ const Scenario kScenarios[] = {
      {{4, AlgorithmTypes::VERIFY}},
      {},
      nullptr},
+    {"AcceleratedKindPlacesAndVerifiesTheImage",
+     {"--small-device", "--fpga", "accelerated", "--bad", "2:5,17"},
+     0,
+     "PPPP",
+     {},
+     {"Skt2 bad blocks= < 2> 5, 17,"},
+     [](Job& j) {
+       EXPECT_EQ(j.Summary().paging_mode, 1u);
+       EXPECT_FALSE(j.Summary().stream.present);
+       ExpectImageAt(j, 2, 16, 18);
+       ExpectImageAt(j, 1, 16, 16);
+     }},
+    {"AcceleratedKindBitFlipFailsVerify",
+     {"--small-device", "--fpga", "accelerated", "--fault", "bitflip:4:3:2:100:5"},
+     1,
+     "PPPF",
+     {{4, AlgorithmTypes::VERIFY}},
+     {},
+     [](Job& j) { EXPECT_EQ(j.Summary().sockets[3].failures[0].address >> 12, 3u); }},
     {"SuperBoostStreamsProgramAndVerify",
      {"--small-device", "--fpga", "superboost", "erase", "program", "verify"},
      0,
@@ -194,8 +209,7 @@ const Scenario kScenarios[] = {
        EXPECT_EQ(j.Summary().paging_mode, 1u);
        EXPECT_FALSE(Streamed(j.Summary()));
        ExpectImageAt(j, 3, 7, 7);
-     },
-     "Verify_SM"},
+     }},
 };
 
 class Scenarios : public ::testing::TestWithParam<Scenario> {};
@@ -210,9 +224,6 @@ TEST_P(Scenarios, Job) {
   std::ostringstream err;
   int status = job.Run(err);
   const JobSummary& s = job.Summary();
-  if (sc.pending && s.error_raised && s.error.code == 33 && s.error.file == "StdNandStubs" &&
-      s.error.text == sc.pending)
-    GTEST_SKIP() << "engine operation not in this build: " << s.error.text;
 
   EXPECT_EQ(status, sc.exit_status) << err.str();
   for (int k = 1; k <= 4; ++k) {
