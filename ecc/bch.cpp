@@ -308,7 +308,7 @@ bool SgBchEncodeBits(char* codeword, size_t codeword_len, const char* bits, size
 }
 
 void SgCode32(const u8* data, u8* out32) {
-  BchRemainder<4, 1> reg(kBchTabG1);
+  BchRemainder<4, 4> reg(kBchTabG1);
   reg.Lsb(data, 1024);
   for (int j = 0; j < 32; ++j) out32[j] = RevByte(reg.BeByte(j, 32, 4));
 }
@@ -342,7 +342,7 @@ void ContractToBytes(const u8* bits, u8* dst, int bytes) {
 }
 
 void SnsCode(const u8* sector, u8* spare) {
-  BchRemainder<3, 1> reg(kBchTabG14_12);
+  BchRemainder<3, 4> reg(kBchTabG14_12);
   reg.Lsb(sector, 1024);
   reg.Lsb(spare, 9);
   for (int j = 0; j < 21; ++j) spare[9 + j] = RevByte(reg.BeByte(j, 21, 0));
@@ -367,7 +367,7 @@ void SnsBit2ByteMem(const int* bits, u8* bytes, int nbits) {
 bool SnsEncodeBch(const int* msg, size_t msg_len, int* par, size_t par_len, int n, int k) {
   const int r = kBchTabG14_12.degree;
   if (k < 0 || n - k != r || (size_t)k > msg_len || (size_t)r > par_len) return false;
-  BchRemainder<3, 1> reg(kBchTabG14_12);
+  BchRemainder<3, 4> reg(kBchTabG14_12);
   FeedBitStream(reg, k, [msg, k](long p) { return msg[k - 1 - p]; });
   for (int j = 0; j < r; ++j) par[j] = (int)reg.RBit(j);
   return true;

@@ -7,8 +7,8 @@
 // fed as bit-reversed bytes. The remainder register holds R left-aligned in W
 // 64-bit words (word 0 most significant), advanced a byte per table look-up,
 // or several bytes per step through one table per byte (slicing): sixteen
-// where r <= 64, eight where r <= 128. Every table is built during
-// compilation from the generator.
+// where r <= 64, eight where r <= 128, four where r <= 256. Every table is
+// built during compilation from the generator.
 #pragma once
 #include <cstddef>
 
@@ -161,7 +161,7 @@ class BchRemainder {
   // assume they do not overlap).
   template <class Get8, class Get>
   void Run(size_t n, Get8 get8, Get get) {
-    static_assert(S == 1 || S == 8 || (S == 16 && W == 1), "slicing by 1, 8, or 16 with one word");
+    static_assert(S == 1 || S == 4 || S == 8 || (S == 16 && W == 1), "slicing by 1, 4, 8, or 16 with one word");
     u64 w[W];
     #pragma GCC unroll 8
     for (int j = 0; j < W; ++j) w[j] = m_w[j];
@@ -207,9 +207,29 @@ class BchRemainder {
         for (int j = 0; j < W; ++j) w[j] ^= b[j];
       }
     }
+    if constexpr (S == 4) {
+      for (; i + 8 <= n; i += 8) {
+        const u64 d = get8(i);
+        Step4(w, t, (u32)(d >> 32));
+        Step4(w, t, (u32)d);
+      }
+    }
     for (; i < n; ++i) StepByte(w, t[0], get(i));
     #pragma GCC unroll 8
     for (int j = 0; j < W; ++j) m_w[j] = w[j];
+  }
+
+  // Four stream bytes d (the first most significant) into the register
+  // (r >= 32). The register is not split here: moving it by half a word
+  // costs more than the longer XOR chain.
+  static ECC_ALWAYS_INLINE void Step4(u64 (&w)[W], const u64 (*t)[W][256], u32 d) {
+    const u32 x = (u32)(w[0] >> 32) ^ d;
+    #pragma GCC unroll 8
+    for (int j = 0; j + 1 < W; ++j) w[j] = w[j] << 32 | w[j + 1] >> 32;
+    w[W - 1] <<= 32;
+    #pragma GCC unroll 8
+    for (int j = 0; j < W; ++j)
+      w[j] ^= (t[3][j][x >> 24] ^ t[2][j][(x >> 16) & 0xFF]) ^ (t[1][j][(x >> 8) & 0xFF] ^ t[0][j][x & 0xFF]);
   }
 
   // The XOR of word 0 of tables k0 + 3 .. k0 at the four low bytes of v
@@ -252,8 +272,8 @@ const BinPoly& BchGenerator(BchGen which);
 
 extern const BchTables<1, 16> kBchTabA, kBchTabB, kBchTabC, kBchTabD;
 extern const BchTables<2, 8> kBchTabA6, kBchTabA8;
-extern const BchTables<3, 1> kBchTabA10, kBchTabA12, kBchTabG14_12;
-extern const BchTables<4, 1> kBchTabG1, kBchTabBootRom;
+extern const BchTables<3, 4> kBchTabA10, kBchTabA12, kBchTabG14_12;
+extern const BchTables<4, 4> kBchTabG1, kBchTabBootRom;
 extern const BchTables<7, 1> kBchTabG2;
 
 // The generators in the stored forms that schemes keep.

@@ -86,11 +86,11 @@ constexpr BchTables<1, 16> kBchTabC = MakeBchTables<1, 16>(kGenC);
 constexpr BchTables<1, 16> kBchTabD = MakeBchTables<1, 16>(kGenD);
 constexpr BchTables<2, 8> kBchTabA6 = MakeBchTables<2, 8>(kGenA6);
 constexpr BchTables<2, 8> kBchTabA8 = MakeBchTables<2, 8>(kGenA8);
-constexpr BchTables<3, 1> kBchTabA10 = MakeBchTables<3, 1>(kGenA10);
-constexpr BchTables<3, 1> kBchTabA12 = MakeBchTables<3, 1>(kGenA12);
-constexpr BchTables<3, 1> kBchTabG14_12 = MakeBchTables<3, 1>(kGenG14_12);
-constexpr BchTables<4, 1> kBchTabG1 = MakeBchTables<4, 1>(kGenG1);
-constexpr BchTables<4, 1> kBchTabBootRom = MakeBchTables<4, 1>(kGenBootRom);
+constexpr BchTables<3, 4> kBchTabA10 = MakeBchTables<3, 4>(kGenA10);
+constexpr BchTables<3, 4> kBchTabA12 = MakeBchTables<3, 4>(kGenA12);
+constexpr BchTables<3, 4> kBchTabG14_12 = MakeBchTables<3, 4>(kGenG14_12);
+constexpr BchTables<4, 4> kBchTabG1 = MakeBchTables<4, 4>(kGenG1);
+constexpr BchTables<4, 4> kBchTabBootRom = MakeBchTables<4, 4>(kGenBootRom);
 constexpr BchTables<7, 1> kBchTabG2 = MakeBchTables<7, 1>(kGenG2);
 
 const char kImx51GenText[54] = "11010101011000011101010111000010000011000100101000101";

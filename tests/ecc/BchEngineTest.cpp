@@ -1,5 +1,5 @@
-// The remainder engine's word steps (sixteen and eight bytes, the register
-// split in two halves) against feeding the same stream one bit at a time,
+// The remainder engine's multi-byte steps (sixteen, eight and four bytes)
+// against feeding the same stream one bit at a time,
 // for every length up to a few steps at random offsets, from a register that
 // is not zero: every tail length and every way a message ends inside a step.
 #include <gtest/gtest.h>
@@ -54,8 +54,9 @@ TEST(BchEngine, WordStepsEqualTheBitSerialRegister) {
   CheckEngine(ecc::kBchTabA, "A");        // one word, sixteen bytes a step
   CheckEngine(ecc::kBchTabD, "D");        // one word, r = 56
   CheckEngine(ecc::kBchTabA8, "A8");      // two words, eight bytes a step
-  CheckEngine(ecc::kBchTabA12, "A12");    // three words, a byte a step
-  CheckEngine(ecc::kBchTabG2, "G2");      // seven words
+  CheckEngine(ecc::kBchTabA12, "A12");    // three words, four bytes a step
+  CheckEngine(ecc::kBchTabG1, "G1");      // four words, four bytes a step
+  CheckEngine(ecc::kBchTabG2, "G2");      // seven words, a byte a step
 }
 
 }  // namespace
