@@ -148,7 +148,7 @@ void NANDHardwareAPI::CopyData2BRAM(const u8* src, bool second, u32 bytes) {
     return;
   }
   const u32 whole = bytes / 4;
-  for (u32 i = 0; i < whole; ++i) dst[i] = ld_be32(src + 4 * i);
+  hw::WriteWords(dst, src, whole);
   const u32 rest = bytes % 4;
   if (rest) {
     u8 last[4] = {0xFF, 0xFF, 0xFF, 0xFF};

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/endian.h"
+
 namespace hw {
 
 namespace detail {
@@ -27,6 +29,10 @@ u16 Bus::CompareRun16(BusAddr value_reg, BusAddr port, const u8* buf, u32 count,
     flags |= rd16(port);
   }
   return flags;
+}
+
+void Bus::WriteWords32(BusAddr a, const u8* src, u32 words) {
+  for (u32 i = 0; i < words; ++i) wr32(a + 4 * i, ld_be32(src + 4 * i));
 }
 
 }  // namespace hw

@@ -29,8 +29,11 @@ class Bus {
   //   WriteRun16:   for each element: wr16(port, element)
   //   CompareRun16: for each element: wr16(value_reg, element), then
   //                 rd16(port); returns the OR of the reads
+  //   WriteWords32: for each word i: wr32(a + 4i, the big-endian word at
+  //                 src + 4i), a buffer copied into block RAM
   virtual void WriteRun16(BusAddr port, const u8* buf, u32 count, u32 elem_bytes);
   virtual u16 CompareRun16(BusAddr value_reg, BusAddr port, const u8* buf, u32 count, u32 elem_bytes);
+  virtual void WriteWords32(BusAddr a, const u8* src, u32 words);
 };
 
 // Element i of a run buffer (see Bus).
@@ -127,6 +130,7 @@ inline void WriteRun(Ptr<u16> port, const u8* buf, u32 count, u32 elem_bytes) {
 inline u16 CompareRun(Ptr<u16> value_reg, Ptr<u16> port, const u8* buf, u32 count, u32 elem_bytes) {
   return TheBus().CompareRun16(value_reg.addr(), port.addr(), buf, count, elem_bytes);
 }
+inline void WriteWords(Ptr<u32> dst, const u8* src, u32 words) { TheBus().WriteWords32(dst.addr(), src, words); }
 
 template <class T, class U>
 constexpr Ptr<T> Cast(Ptr<U> p) { return Ptr<T>(p.addr()); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/endian.h"
 #include "sim/Checker.h"
 #include "sim/Trace.h"
 
@@ -436,6 +437,24 @@ u16 Bus::CompareRun16(hw::BusAddr value_reg, hw::BusAddr port, const u8* buf, u3
     i += k;
   }
   return flags;
+}
+
+void Bus::WriteWords32(hw::BusAddr a, const u8* src, u32 words) {
+  Region* r = FastRam(a, 3);
+  if (r && (r->read_only || (u64)a + 4ull * words > r->end)) r = nullptr;
+  for (u32 i = 0; i < words;) {
+    u64 room = r ? Room() : 0;
+    if (room == 0) {
+      wr32(a + 4 * i, ld_be32(src + 4 * i));
+      ++i;
+      continue;
+    }
+    u32 k = (u32)std::min<u64>(words - i, room);
+    u32* w = r->words + ((a - r->base) >> 2) + i;
+    for (u32 j = 0; j < k; ++j) w[j] = ld_be32(src + 4 * (i + j));
+    Count(k);
+    i += k;
+  }
 }
 
 }  // namespace sim

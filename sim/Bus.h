@@ -113,6 +113,8 @@ class Bus : public hw::Bus {
   // timed component is due; each access still counts and ticks once.
   void WriteRun16(hw::BusAddr port, const u8* buf, u32 count, u32 elem_bytes) override;
   u16 CompareRun16(hw::BusAddr value_reg, hw::BusAddr port, const u8* buf, u32 count, u32 elem_bytes) override;
+  // Into one RAM region, word stretches stored at once.
+  void WriteWords32(hw::BusAddr a, const u8* src, u32 words) override;
 
  private:
   enum class Kind : u8 { RAM, REGS, TRAP };

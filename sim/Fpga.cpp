@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "sim/Checker.h"
@@ -44,9 +45,7 @@ Fpga::Fpga(Bus& bus, Board& board, std::array<Socket, 4>& sockets, const FpgaCon
       m_trace(trace),
       m_cfg(f),
       m_adapter(a),
-      m_kind(KindOf(f.version)),
-      m_run_values(kRunChunk),
-      m_run_words(kRunChunk) {
+      m_kind(KindOf(f.version)) {
   if (a.ce_switch) {
     m_cle = 0x10;
     m_ale = 0x20;
@@ -374,11 +373,30 @@ bool Fpga::QuietDataLines() const {
   return true;
 }
 
+namespace {
+
+// Bus word i of a page-register span of bpw-byte words (high byte first).
+u16 SpanWord(const u8* p, u32 i, u32 bpw) { return bpw == 1 ? p[i] : (u16)(p[2 * i] << 8 | p[2 * i + 1]); }
+
+// Whether any of n words of a span differs, in the bits of keep, from its
+// reference: ref when own, else the run's element.
+bool SpanDiffers(const u8* words, u32 bpw, const u8* buf, u32 elem, u32 n, u16 keep, bool own, u16 ref) {
+  if (!own && elem == bpw) {
+    const u16 all = bpw == 1 ? 0xFF : 0xFFFF;
+    if ((keep & all) == all) return std::memcmp(words, buf, n * bpw) != 0;
+  }
+  for (u32 i = 0; i < n; ++i)
+    if ((SpanWord(words, i, bpw) ^ (own ? ref : hw::RunElement(buf, i, elem))) & keep) return true;
+  return false;
+}
+
+}  // namespace
+
 // Gang writes in a run: every enabled, selected DUT takes the data cycles.
 u32 Fpga::RegWriteRun(u32 id, const u8* buf, u32 count, u32 elem) {
   if (id != kGang || !QuietDataLines()) return 0;
   u8 mask = m_board.DutMask();
-  u32 n = std::min(count, kRunChunk);
+  u32 n = count;
   int takers[4], nt = 0;
   for (int d = 0; d < 4; ++d) {
     NandDevice* dev = m_sockets[d].device.get();
@@ -389,18 +407,25 @@ u32 Fpga::RegWriteRun(u32 id, const u8* buf, u32 count, u32 elem) {
     takers[nt++] = d;
   }
   if (n == 0) return 0;
-  u16* v = m_run_values.data();
-  for (u32 i = 0; i < n; ++i) v[i] = hw::RunElement(buf, i, elem);
-  u16 sel = m_addrsel;
+  const u16 sel = m_addrsel;
   for (int t = 0; t < nt; ++t) {
-    int d = takers[t];
-    const u16* w = v;
-    if (sel) {
-      u16* o = m_run_words.data();
-      for (u32 i = 0; i < n; ++i) o[i] = (u16)((v[i] & ~sel) | (m_sktaddr[d] & sel));
-      w = o;
+    const int d = takers[t];
+    NandDevice& dev = *m_sockets[d].device;
+    const u32 bpw = dev.Geometry().BytesPerWord();
+    u8* dst = dev.DataInSpan(n);
+    if (!sel && elem == bpw) {
+      std::memcpy(dst, buf, n * bpw);
+      continue;
     }
-    m_sockets[d].device->DataInRun(w, n);
+    for (u32 i = 0; i < n; ++i) {
+      const u16 w = (u16)((hw::RunElement(buf, i, elem) & ~sel) | (m_sktaddr[d] & sel));
+      if (bpw == 1) {
+        dst[i] = (u8)w;
+      } else {
+        dst[2 * i] = (u8)(w >> 8);
+        dst[2 * i + 1] = (u8)w;
+      }
+    }
   }
   return n;
 }
@@ -410,7 +435,7 @@ u32 Fpga::RegWriteRun(u32 id, const u8* buf, u32 count, u32 elem) {
 u32 Fpga::RegCompareRun(u32 value_id, u32 port_id, const u8* buf, u32 count, u32 elem, u16* flags) {
   if (value_id != kCmpValue || port_id != kGang || !QuietDataLines()) return 0;
   u8 mask = m_board.DutMask();
-  u32 n = std::min(count, kRunChunk);
+  u32 n = count;
   for (int d = 0; d < 4; ++d) {
     NandDevice* dev = m_sockets[d].device.get();
     if (!(mask & (1u << d)) || !dev) continue;
@@ -418,39 +443,40 @@ u32 Fpga::RegCompareRun(u32 value_id, u32 port_id, const u8* buf, u32 count, u32
     if (dev->Selected()) n = std::min(n, dev->DataOutRoom());
   }
   if (n == 0) return 0;
-  u16* v = m_run_values.data();
-  for (u32 i = 0; i < n; ++i) v[i] = hw::RunElement(buf, i, elem);
   const bool own = (m_nandmode & 0x8) != 0;
   const u16 keep = (u16)~m_cmpmask;
-  u16 f = 0;
   for (int d = 0; d < 4; ++d) {
     if (!(mask & (1u << d))) continue;
     NandDevice* dev = m_sockets[d].device.get();
-    u16* w = m_run_words.data();
-    if (dev && dev->Selected())
-      dev->DataOutRun(w, n);
-    else  // an empty socket's lines float high; a deselected device drives none
-      std::fill(w, w + n, (u16)(!dev || dev->Geometry().bus_width == 16 ? 0xFFFF : 0x00FF));
-    const u16 bit = (u16)(1u << d);
-    for (u32 i = 0; i < n; ++i)
-      if ((w[i] ^ (own ? m_sktaddr[d] : v[i])) & keep) {
-        f |= bit;
-        break;
-      }
-    m_dutdata[d] = w[n - 1];
+    u16 last;
+    bool differs;
+    if (dev && dev->Selected()) {
+      const u32 bpw = dev->Geometry().BytesPerWord();
+      const u8* words = dev->DataOutSpan(n);
+      last = SpanWord(words, n - 1, bpw);
+      differs = SpanDiffers(words, bpw, buf, elem, n, keep, own, m_sktaddr[d]);
+    } else {
+      // An empty socket's lines float high; a deselected device drives none.
+      last = !dev || dev->Geometry().bus_width == 16 ? 0xFFFF : 0x00FF;
+      differs = false;
+      for (u32 i = 0; i < n && !differs; ++i)
+        differs = ((last ^ (own ? m_sktaddr[d] : hw::RunElement(buf, i, elem))) & keep) != 0;
+    }
+    if (differs) *flags |= (u16)(1u << d);
+    m_dutdata[d] = last;
   }
-  m_cmpval = v[n - 1];
-  *flags |= f;
+  m_cmpval = hw::RunElement(buf, n - 1, elem);
   return n;
 }
 
-void Fpga::DataInDut(int d, const u16* w, u32 n, u16 seq) {
+void Fpga::DataInDut(int d, const u8* words, u32 n, u32 word_bytes, u16 seq) {
+  NandDevice& dev = *m_sockets[d].device;
   u32 k = 0;
-  if (!m_trace.On()) {
-    k = std::min(n, m_sockets[d].device->DataInRoom());
-    if (k) m_sockets[d].device->DataInRun(w, k);
+  if (!m_trace.On() && word_bytes == dev.Geometry().BytesPerWord()) {
+    k = std::min(n, dev.DataInRoom());
+    if (k) std::memcpy(dev.DataInSpan(k), words, k * word_bytes);
   }
-  for (; k < n; ++k) CycleDut(d, CycleKind::DIN, w[k], seq);
+  for (; k < n; ++k) CycleDut(d, CycleKind::DIN, hw::RunElement(words, k, word_bytes), seq);
 }
 
 u32 Fpga::StrobeRoom(int d) const {

@@ -129,13 +129,14 @@ class Fpga : public RegisterHandler {
   // The socket's device is present, powered and I/O-enabled (else a violation once).
   bool Reachable(int d);
   // Runs of data cycles on DUT d for the units. DataInDut: n data-in cycles
-  // as CycleDut drives them. StrobeRoom: how many read strobes StrobeRun may
-  // take at once now (0 when the next one needs StrobeDut: tracing, a device
-  // that is not reachable or not selected, or no data to output); StrobeRun:
-  // n <= that many strobes, the words into out.
-  void DataInDut(int d, const u16* w, u32 n, u16 seq);
+  // as CycleDut drives them, bus words of word_bytes bytes each, high byte
+  // first. StrobeRoom: how many read strobes StrobeSpan may take at once now
+  // (0 when the next one needs StrobeDut: tracing, a device that is not
+  // reachable or not selected, or no data to output); StrobeSpan: n <= that
+  // many strobes, their words (the device's width, high byte first).
+  void DataInDut(int d, const u8* words, u32 n, u32 word_bytes, u16 seq);
   u32 StrobeRoom(int d) const;
-  void StrobeRun(int d, u16* out, u32 n) { m_sockets[d].device->DataOutRun(out, n); }
+  const u8* StrobeSpan(int d, u32 n) { return m_sockets[d].device->DataOutSpan(n); }
 
   // CE# of every DUT from control bits 3..0 (CE-switch adapters).
   void DriveCeSwitch();
@@ -146,7 +147,6 @@ class Fpga : public RegisterHandler {
   u32 RegCompareRun(u32 value_id, u32 port_id, const u8* buf, u32 count, u32 elem_bytes, u16* flags) override;
 
  private:
-  static constexpr u32 kRunChunk = 4096;  // elements of a run taken at once
   bool QuietDataLines() const;
   void GangWrite(u16 v);
   u16 GangRead();
@@ -175,7 +175,6 @@ class Fpga : public RegisterHandler {
   std::unique_ptr<Sequencer> m_sequencer;
   std::unique_ptr<StreamUnit> m_stream;
   u32 m_flooded = 0;  // violations recorded by the data path (capped)
-  std::vector<u16> m_run_values, m_run_words;  // kRunChunk words each
 };
 
 }  // namespace sim

@@ -377,13 +377,11 @@ void NandDevice::ProgramConfirm(Die& d, u32 die) {
   if (v.silent) return;
   if (v.fail) d.fail = true;
   if (v.fail && v.data == FailData::UNCHANGED) return;
-  u8* dst = store.PageForWrite(p);
   if (v.fail && v.data == FailData::SCRAMBLED) {
-    Scramble(dst, v.seed, p);
+    Scramble(store.PageForWrite(p), v.seed, p);
     return;
   }
-  const u8* src = d.reg.data();
-  for (u32 i = 0; i < m_page_bytes; ++i) dst[i] &= src[i];
+  store.Program(p, d.reg.data());
 }
 
 void NandDevice::EraseConfirm(Die& d, u32 die) {
@@ -480,33 +478,6 @@ u16 NandDevice::DataOutSlow() {
       Violation("sequence", "data out with nothing to output");
       return 0x00;
   }
-}
-
-void NandDevice::DataInRun(const u16* w, u32 n) {
-  m_count.din_cycles += n;
-  Die& d = m_dies[(u32)m_sel];
-  u8* r = d.reg.data() + d.col;
-  if (m_bpw == 1) {
-    for (u32 i = 0; i < n; ++i) r[i] = (u8)w[i];
-  } else {
-    for (u32 i = 0; i < n; ++i) {
-      r[2 * i] = (u8)(w[i] >> 8);
-      r[2 * i + 1] = (u8)w[i];
-    }
-  }
-  d.col += n * m_bpw;
-}
-
-void NandDevice::DataOutRun(u16* w, u32 n) {
-  m_count.dout_cycles += n;
-  Die& d = m_dies[(u32)m_sel];
-  const u8* r = d.reg.data() + d.col;
-  if (m_bpw == 1) {
-    for (u32 i = 0; i < n; ++i) w[i] = r[i];
-  } else {
-    for (u32 i = 0; i < n; ++i) w[i] = (u16)(r[2 * i] << 8 | r[2 * i + 1]);
-  }
-  d.col += n * m_bpw;
 }
 
 // --- marks, inspection ------------------------------------------------------------

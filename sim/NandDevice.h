@@ -89,7 +89,9 @@ class NandDevice {
   }
   // Runs of data cycles: how many the inline path takes from here (0 when the
   // next cycle needs the full path), and n <= that many cycles at once, the
-  // same as n DataIn or DataOut calls.
+  // same as n DataIn or DataOut calls: the span of the page register they
+  // move (n bus words, high byte first), for the caller to fill or read
+  // before the device's next cycle.
   u32 DataInRoom() const {
     if (m_sel < 0) return 0;
     const Die& d = m_dies[(u32)m_sel];
@@ -100,8 +102,14 @@ class NandDevice {
     const Die& d = m_dies[(u32)m_sel];
     return d.out == Out::DATA && !Busy(d) ? Room(d) : 0;
   }
-  void DataInRun(const u16* w, u32 n);
-  void DataOutRun(u16* w, u32 n);
+  u8* DataInSpan(u32 n) {
+    m_count.din_cycles += n;
+    return Span(n);
+  }
+  const u8* DataOutSpan(u32 n) {
+    m_count.dout_cycles += n;
+    return Span(n);
+  }
 
   // --- factory marks, faults -------------------------------------------------
   void DeclareFactoryBad(const FactoryBadBlock& b);
@@ -165,6 +173,12 @@ class NandDevice {
   Die* Target(const char* what);
   bool Busy(const Die& d) const { return Clock::Now() < d.ready_at; }
   u32 Room(const Die& d) const { return d.col < m_page_bytes ? (m_page_bytes - d.col) / m_bpw : 0; }
+  u8* Span(u32 n) {
+    Die& d = m_dies[(u32)m_sel];
+    u8* p = d.reg.data() + d.col;
+    d.col += n * m_bpw;
+    return p;
+  }
   void StartBusy(Die& d, NandOp::Kind kind, u64 ticks, u32 die, u32 block, u32 page);
   void Reset(Die& d, u32 die);
   void AddressDone(Die& d, u32 die);

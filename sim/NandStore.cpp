@@ -15,6 +15,25 @@ u8* NandStore::PageForWrite(u32 p) {
   return slot.get();
 }
 
+void NandStore::Program(u32 p, const u8* src) {
+  std::unique_ptr<u8[]>& slot = m_pages[p];
+  if (!slot) {
+    slot.reset(new u8[m_page_bytes]);
+    std::memcpy(slot.get(), src, m_page_bytes);
+    return;
+  }
+  u8* dst = slot.get();
+  u32 i = 0;
+  for (; i + 8 <= m_page_bytes; i += 8) {
+    u64 a, b;
+    std::memcpy(&a, dst + i, 8);
+    std::memcpy(&b, src + i, 8);
+    a &= b;
+    std::memcpy(dst + i, &a, 8);
+  }
+  for (; i < m_page_bytes; ++i) dst[i] &= src[i];
+}
+
 void NandStore::Read(u32 p, u8* dst) const {
   const u8* src = m_pages[p].get();
   if (src)

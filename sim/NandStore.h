@@ -19,6 +19,9 @@ class NandStore {
   const u8* Page(u32 p) const { return m_pages[p].get(); }
   // The page's bytes for writing; an erased page is created as all 0xFF.
   u8* PageForWrite(u32 p);
+  // Programs the page with src: each bit goes to 0 where src has a 0 (an
+  // erased page takes src as it is).
+  void Program(u32 p, const u8* src);
   // Copies the page (0xFF when erased) into dst.
   void Read(u32 p, u8* dst) const;
   void Erase(u32 p) { m_pages[p].reset(); }

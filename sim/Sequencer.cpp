@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/endian.h"
 
 #include "sim/Checker.h"
 #include "sim/Clock.h"
@@ -198,9 +201,28 @@ u16 Sequencer::SourceWord(u32 k) const {
   return (u16)(m_width16 ? byte(i) << 8 | byte(i + 1) : byte(i));
 }
 
+// The same bytes as SourceWord, word after word, moved in whole 32-bit
+// words where they lie in one stretch of the memory.
 void Sequencer::LoadSource() {
-  if (m_words.size() < m_length) m_words.resize(m_length);
-  for (u32 k = 0; k < m_length; ++k) m_words[k] = SourceWord(k);
+  const u32 bytes = m_length * BytesPerWord();
+  if (m_page.size() < bytes) m_page.resize(bytes);
+  const std::vector<u32>& mem = *m_src.mem;
+  const u32 size = (u32)mem.size() * 4;
+  const u32 wrap = m_src.ring ? Fpga::kSbBytes : ~0u;
+  u8* out = m_page.data();
+  u32 i = m_src.ring ? m_src.base % Fpga::kSbBytes : m_src.base;
+  for (u32 j = 0; j < bytes;) {
+    if (i >= wrap) i = 0;
+    if (i >= size) {
+      out[j++] = 0xFF;
+      ++i;
+      continue;
+    }
+    u32 stretch = std::min(bytes - j, std::min(size, wrap) - i);
+    for (; stretch && (i & 3); --stretch) out[j++] = (u8)(mem[i >> 2] >> (24 - 8 * (i++ & 3)));
+    for (; stretch >= 4; stretch -= 4, i += 4, j += 4) st_be32(out + j, mem[i >> 2]);
+    for (; stretch; --stretch) out[j++] = (u8)(mem[i >> 2] >> (24 - 8 * (i++ & 3)));
+  }
 }
 
 void Sequencer::SendAddress(int d, u8 first_cmd) {
@@ -236,7 +258,7 @@ void Sequencer::Transfer() {
     }
     if (m_op == kProgram) {
       SendAddress(d, 0x80);
-      m_fpga.DataInDut(d, m_words.data(), m_length, seq);
+      m_fpga.DataInDut(d, m_page.data(), m_length, BytesPerWord(), seq);
       m_fpga.CycleDut(d, CycleKind::CMD, 0x10, seq);
     } else {
       SendAddress(d, 0x00);
@@ -294,22 +316,31 @@ void Sequencer::CompareData(bool interleaved) {
   u8 differ = 0;
   u16 seq = (u16)m_op;
   LoadSource();
-  // With every reader on the fast path the pages come out as runs, DUT by
-  // DUT; else strobe by strobe, in the order of the bus.
+  // With every reader on the fast path the pages come out as spans, DUT by
+  // DUT, and only a page that differs from the source is walked word by
+  // word; else strobe by strobe, in the order of the bus.
+  const u32 bpw = BytesPerWord();
   bool runs = m_length > 0;
   for (int d = 0; d < 4; ++d)
-    if ((readers & (1u << d)) && m_fpga.StrobeRoom(d) < m_length) runs = false;
-  if (runs)
+    if ((readers & (1u << d)) &&
+        (m_fpga.StrobeRoom(d) < m_length || m_sockets[d].device->Geometry().BytesPerWord() != bpw))
+      runs = false;
+  const u8* got[4] = {};
+  u8 walk = readers;
+  if (runs) {
+    walk = 0;
     for (int d = 0; d < 4; ++d)
       if (readers & (1u << d)) {
-        if (m_read[d].size() < m_length) m_read[d].resize(m_length);
-        m_fpga.StrobeRun(d, m_read[d].data(), m_length);
+        got[d] = m_fpga.StrobeSpan(d, m_length);
+        if (std::memcmp(got[d], m_page.data(), m_length * bpw) != 0) walk |= (u8)(1u << d);
       }
-  for (u32 k = 0; k < m_length; ++k) {
-    u32 expected = m_words[k], rec = 0;
+  }
+  for (u32 k = 0; k < m_length && walk; ++k) {
+    u32 expected = hw::RunElement(m_page.data(), k, bpw), rec = 0;
     for (int d = 0; d < 4; ++d) {
-      if (!(readers & (1u << d))) continue;
-      u32 diff = ((runs ? m_read[d][k] : m_fpga.StrobeDut(d, seq)) ^ expected) & mask;
+      if (!(walk & (1u << d))) continue;
+      u32 word = runs ? hw::RunElement(got[d], k, bpw) : m_fpga.StrobeDut(d, seq);
+      u32 diff = (word ^ expected) & mask;
       if (!diff) continue;
       u32 n = Bits(diff);
       counts[d] += n;

@@ -82,7 +82,7 @@ class Sequencer : public FpgaUnit {
   u32 DriverOffset() const;
   Source PickSource(bool second, bool ring) const;
   u16 SourceWord(u32 k) const;
-  void LoadSource();  // the page's words into m_words
+  void LoadSource();  // the page's words into m_page
   void SendAddress(int d, u8 first_cmd);
   void WaitReady();
   bool ReadyNow(int d) const;
@@ -117,8 +117,7 @@ class Sequencer : public FpgaUnit {
   Source m_src;
   u32 m_addr[5] = {};
   u64 m_deadline = 0;
-  std::vector<u16> m_words;    // the source page, word by word
-  std::vector<u16> m_read[4];  // what each DUT gave in a compare
+  std::vector<u8> m_page;  // the source page, bus words high byte first
 };
 
 }  // namespace sim

@@ -282,3 +282,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusRuns, ::testing::ValuesIn(Scenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// A copy into block RAM against its word-by-word loop: a timed component due
+// inside the copy sees exactly the words stored before its tick, and a copy
+// that leaves the region ends in the same violations.
+struct Snapshot : sim::TimedComponent {
+  const u32* ram = nullptr;
+  std::vector<u32> seen;
+  void Complete(u64) override { seen.assign(ram, ram + 16); }
+};
+
+struct CopyOutcome {
+  std::vector<u32> ram, seen;
+  u64 accesses, ticks;
+  std::vector<std::string> entries;
+};
+
+CopyOutcome Copy(bool words_call, u32 first, u32 words, u64 due_after) {
+  sim::Clock::Reset();
+  sim::checker::Reset();
+  sim::Bus bus;
+  u32 ram[16] = {};
+  bus.MapRam(0x8000, sizeof ram, ram, "ram");
+  bus.Install();
+  Snapshot snap;
+  snap.ram = ram;
+  if (due_after) bus.Schedule(&snap, sim::Clock::Now() + due_after);
+  std::vector<u8> src(4 * words);
+  for (u32 i = 0; i < src.size(); ++i) src[i] = (u8)(0x11 * (i + 1));
+  const hw::BusAddr a = 0x8000 + 4 * first;
+  if (words_call)
+    hw::WriteWords(hw::At<u32>(a), src.data(), words);
+  else
+    bus.hw::Bus::WriteWords32(a, src.data(), words);
+  CopyOutcome o{std::vector<u32>(ram, ram + 16), snap.seen, bus.Accesses(), sim::Clock::Now(), {}};
+  for (const sim::Violation& v : sim::checker::Entries()) o.entries.push_back(sim::checker::Format(v));
+  sim::checker::Reset();
+  bus.Unschedule(&snap);
+  return o;
+}
+
+TEST(BusWords, MatchTheWordByWordLoop) {
+  struct Case {
+    u32 first, words;
+    u64 due_after;
+  };
+  for (const Case& c : {Case{0, 16, 0}, Case{2, 12, 5}, Case{0, 16, 1}, Case{0, 16, 16}, Case{10, 8, 3}}) {
+    SCOPED_TRACE("first " + std::to_string(c.first) + ", words " + std::to_string(c.words) + ", due after " +
+                 std::to_string(c.due_after));
+    const CopyOutcome fast = Copy(true, c.first, c.words, c.due_after);
+    const CopyOutcome slow = Copy(false, c.first, c.words, c.due_after);
+    EXPECT_EQ(fast.ram, slow.ram);
+    EXPECT_EQ(fast.seen, slow.seen);
+    EXPECT_EQ(fast.accesses, slow.accesses);
+    EXPECT_EQ(fast.ticks, slow.ticks);
+    EXPECT_EQ(fast.entries, slow.entries);
+    if (c.due_after > 1 && c.due_after <= c.words) {
+      EXPECT_NE(fast.seen[c.first + c.due_after - 2], 0u) << "stored before the due tick";
+      EXPECT_EQ(fast.seen[c.first + c.due_after - 1], 0u) << "the access that reaches it comes after";
+    }
+  }
+}

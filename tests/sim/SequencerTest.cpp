@@ -333,6 +333,27 @@ TEST(SeqRing, DataInputZeroReadsTheRingAtTheOffsetWrapping) {
   for (int d = 0; d < 4; ++d) EXPECT_EQ(s.dev(d).Peek(kRows[d], 0, 64), data);
 }
 
+// A source that starts off a word boundary and runs past the end of the CPU
+// BRAM: the bytes from the offset, then 0xFF; a compare of the same source
+// finds the page equal.
+TEST(SeqRing, SourcePastTheCpuBramEndReadsErased) {
+  Seq s(MakeConfig({0xF117, 2, false}));
+  s.Arm();
+  const u32 base = s.Buffer1();
+  std::vector<u8> ram = Pattern(sim::Fpga::kSbBytes, 11);
+  s.Fill(base, ram);
+  const u32 at = sim::Fpga::kSbBytes - 37;
+  *s.reg(Sequencer::kSbOffset) = at;
+  s.Rows(kRows, false);
+  std::vector<u8> want(ram.begin() + at, ram.end());
+  want.resize(64, 0xFF);
+  sim::ExpectViolation("sequencer", "transfer beyond the buffer");
+  EXPECT_EQ(s.Run(Sequencer::kProgram, 64), 0u);
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(s.dev(d).Peek(kRows[d], 0, 64), want);
+  EXPECT_EQ(s.Run(Sequencer::kCompare, 64), 0u);
+  EXPECT_EQ(s.rd(Sequencer::kCompQ), 0u);
+}
+
 // --- protocol violations ---------------------------------------------------------------
 
 struct Misuse {
