@@ -219,9 +219,9 @@ void Sequencer::LoadSource() {
       continue;
     }
     u32 stretch = std::min(bytes - j, std::min(size, wrap) - i);
-    for (; stretch && (i & 3); --stretch) out[j++] = (u8)(mem[i >> 2] >> (24 - 8 * (i++ & 3)));
+    for (; stretch && (i & 3); --stretch, ++i) out[j++] = (u8)(mem[i >> 2] >> (24 - 8 * (i & 3)));
     for (; stretch >= 4; stretch -= 4, i += 4, j += 4) st_be32(out + j, mem[i >> 2]);
-    for (; stretch; --stretch) out[j++] = (u8)(mem[i >> 2] >> (24 - 8 * (i++ & 3)));
+    for (; stretch; --stretch, ++i) out[j++] = (u8)(mem[i >> 2] >> (24 - 8 * (i & 3)));
   }
 }
 
