@@ -79,9 +79,9 @@ class SequencerJob : public JobTest {
     }
     return false;
   }
-  // A page read: a sequencer cycle or the processor's read confirm (30h).
+  // A page access: a sequencer cycle or the processor's read confirm (30h).
   // The device reset's own check of page 0 has none.
-  bool SawPageRead(int dut) {
+  bool SawPageAccess(int dut) {
     for (const sim::NandCycle& c : Cycles(dut))
       if (c.seq != 0 || (c.kind == sim::CycleKind::CMD && c.value == 0x30)) return true;
     return false;
@@ -154,7 +154,8 @@ TEST_F(SequencerJob, ProgramAndVerifyWalksReportEachFailureOnce) {
 
 // "Verify Level" 50 compares the first half of each block; with "Verify
 // After Programming" the sequencer reads each page back while programming,
-// and the verify of a program-and-verify operation does nothing.
+// and the verify of a program-and-verify operation does nothing. A window
+// past the scheme's range is neither programmed nor verified.
 TEST_F(SequencerJob, VerifyLevelAndInterleavedVerify) {
   Set("Verify Level", 50);
   Set("Verify After Programming", 1);
@@ -169,7 +170,7 @@ TEST_F(SequencerJob, VerifyLevelAndInterleavedVerify) {
   sim::OpResult r = Verify(0, 60, AlgorithmTypes::DEV_OP_10);
   ASSERT_TRUE(r.ok()) << r.Describe();
   EXPECT_TRUE(sim::DebugContains("Verify After Programming - Skip separate Verify\n"));
-  for (int d = 0; d < 4; ++d) EXPECT_FALSE(SawPageRead(d)) << "DUT " << d + 1;
+  for (int d = 0; d < 4; ++d) EXPECT_FALSE(SawPageAccess(d)) << "DUT " << d + 1;
   EXPECT_TRUE(Fails().empty());
 
   r = Verify(0, 60);
@@ -177,6 +178,14 @@ TEST_F(SequencerJob, VerifyLevelAndInterleavedVerify) {
   EXPECT_TRUE(
       sim::DebugContains("StdNand::Verify_SM() - Verifying 4 device pages per device block\n"));
   EXPECT_EQ(Reports(kVerify), (std::vector<FailReport>{{kVerify, 0x08, 0x7003, 0}}));
+
+  // A window past the scheme's range starts no sequencer operation.
+  TraceOn();
+  r = Program(60, 4);
+  EXPECT_TRUE(r.ok()) << r.Describe();
+  r = Verify(60, 4);
+  EXPECT_TRUE(r.ok()) << r.Describe();
+  for (int d = 0; d < 4; ++d) EXPECT_FALSE(SawPageAccess(d)) << "DUT " << d + 1;
 }
 
 // "Error bits allowed in one page" 4 and "per chip" 10: the sequencer's
