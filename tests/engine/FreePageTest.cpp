@@ -199,11 +199,10 @@ TEST_P(FreePageJob, FreePagesAreLeftOutAndTheDevicesStillVerify) {
             << "DUT " << d + 1 << " block " << b << " page " << p;
       }
   EXPECT_TRUE(FailReports().empty());
-  if (c.version == 0x9) {
-    r = Verify(3, 2);
-    ASSERT_TRUE(r.ok()) << r.Describe();
-    EXPECT_EQ(r.code, 0);
-  }
+  r = Verify(3, 2);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FailReports().empty());
 }
 
 std::vector<u32> PageRange(u32 block, u32 from, u32 to) {

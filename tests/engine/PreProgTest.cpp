@@ -227,6 +227,10 @@ TEST_P(PreProgJobOn, EntriesWrittenAtTheirBlocksAndTheMapRestoredAtPowerUp) {
   EXPECT_TRUE(MainWalkHolds(10));
   EXPECT_FALSE(Selected(10));
   EXPECT_FALSE(Selected(50));
+  r = Verify(0, 20);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FailReports().empty());
 
   ASSERT_TRUE(PowerUp().ok());
   EXPECT_TRUE(Selected(10));
