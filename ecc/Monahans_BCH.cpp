@@ -106,5 +106,5 @@ void BCH::encode(int* msg, int* rem) const {
 void CalBootRomEcc(const unsigned char* data, unsigned char* ecc) {
   ecc::BchRemainder<4, 4> reg(ecc::kBchTabBootRom);
   reg.Lsb(data, 2080);
-  for (int k = 0; k < 30; ++k) ecc[k] = ecc::RevByte(reg.RBits8(8 * k));
+  for (int k = 0; k < 30; ++k) ecc[k] = ecc::RevByte(reg.TopByte(29 - k));
 }

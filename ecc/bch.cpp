@@ -119,7 +119,7 @@ bool HumaxSpareData(const u8* page, size_t page_len, size_t main_bytes, u8* spar
     BchRemainder<1, 16> reg(kBchTabD);
     reg.Msb(page + 512 * i, 512);
     reg.Stream(9, [](size_t) -> u32 { return 0xFF; });
-    for (int j = 0; j < 7; ++j) spare[16 * i + 9 + j] = (u8)reg.BeByte(j, 7, 0);
+    for (int j = 0; j < 7; ++j) spare[16 * i + 9 + j] = (u8)reg.TopByte(j);
   }
   return true;
 }
@@ -128,7 +128,7 @@ bool L5000Code(u8* out, const u8* data, int len) {
   if (len < 0 || len > 512) return false;
   BchRemainder<1, 16> reg(kBchTabA);
   reg.Msb(data, (size_t)len);
-  for (int j = 0; j < 7; ++j) out[j] = (u8)reg.BeByte(j, 7, 4);
+  for (int j = 0; j < 7; ++j) out[j] = (u8)reg.TopByte(j);
   return true;
 }
 
@@ -136,8 +136,8 @@ bool MtkV310UnitCode(u8* unit, size_t unit_len) {
   if (unit_len < 528) return false;
   BchRemainder<1, 16> reg(kBchTabA);
   reg.Lsb(unit, 520);
-  for (int j = 0; j < 6; ++j) unit[520 + j] = RevByte(reg.BeByte(j, 7, 4));
-  unit[526] = (u8)((unit[526] & 0xF0u) | (RevByte(reg.BeByte(6, 7, 4)) & 0x0Fu));
+  for (int j = 0; j < 6; ++j) unit[520 + j] = RevByte(reg.TopByte(j));
+  unit[526] = (u8)((unit[526] & 0xF0u) | (RevByte(reg.TopByte(6)) & 0x0Fu));
   return true;
 }
 
@@ -169,7 +169,7 @@ void Imx51Code8(const u8* data, u8* out) {
   BchRemainder<1, 16> reg(kBchTabA);
   reg.Stream(520, [data](size_t i) -> u32 { return (u32)~data[i ^ 1] & 0xFFu; });
   u8 w[8];
-  for (int j = 0; j < 8; ++j) w[j] = (u8)~reg.BeByte(j, 8, 12);
+  for (int j = 0; j < 8; ++j) w[j] = (u8)~reg.TopByte(j);
   for (int p = 0; p < 4; ++p) {
     out[2 * p] = w[2 * p + 1];
     out[2 * p + 1] = w[2 * p];
@@ -217,7 +217,7 @@ bool IceraPageCode(u8* page, size_t page_len, size_t main_bytes, int bus_bytes) 
 void Imx28Code(const u8* msg, size_t len, u8* out13) {
   BchRemainder<2, 8> reg(kBchTabA8);
   reg.Lsb(msg, len);
-  for (int j = 0; j < 13; ++j) out13[j] = RevByte(reg.BeByte(j, 13, 0));
+  for (int j = 0; j < 13; ++j) out13[j] = RevByte(reg.TopByte(j));
 }
 
 u32 Imx28FieldPoly(int m) {
@@ -232,7 +232,7 @@ u32 Imx28FieldPoly(int m) {
 void Ip8855eCode(const u8* data, u8* out13) {
   BchRemainder<2, 8> reg(kBchTabA8);
   reg.Stream(512, [data](size_t i) -> u32 { return RevByte(data[511 - i]); });
-  for (int j = 0; j < 13; ++j) out13[j] = RevByte(reg.BeByte(j, 13, 0));
+  for (int j = 0; j < 13; ++j) out13[j] = RevByte(reg.TopByte(j));
 }
 
 bool Ip8855eSpareData(const u8* page, size_t page_len, size_t main_bytes, u8* spare,
@@ -267,14 +267,14 @@ bool Ecc13bBch(const u8* data, u8* out, int len) {
     size_t j = i < 512 ? i ^ 1 : i == 512 ? 514 : i == 514 ? 512 : i;
     return RevByte(data[j]);
   });
-  for (int j = 0; j < 13; ++j) out[j] = (u8)reg.RBits8(8 * j);
+  for (int j = 0; j < 13; ++j) out[j] = (u8)reg.TopByte(12 - j);
   return true;
 }
 
 void BttsCode(const u8* data, u8* out13) {
   BchRemainder<2, 8> reg(kBchTabA8);
   reg.Msb(data, 512);
-  for (int j = 0; j < 13; ++j) out13[j] = (u8)reg.BeByte(j, 13, 0);
+  for (int j = 0; j < 13; ++j) out13[j] = (u8)reg.TopByte(j);
 }
 
 void BttsCalcEcc(const u8* data, u8* out) {
@@ -285,7 +285,7 @@ void Mx51Code14(const u8* data, u8* out16) {
   BchRemainder<2, 8> reg(kBchTabA8);
   reg.Stream(524, [data](size_t i) -> u32 { return (u32)~data[i ^ 1] & 0xFFu; });
   u8 w[16];
-  for (int j = 0; j < 16; ++j) w[j] = (u8)~reg.BeByte(j, 16, 24);
+  for (int j = 0; j < 16; ++j) w[j] = (u8)~reg.TopByte(j);
   for (int p = 0; p < 7; ++p) {
     out16[2 * p] = w[2 * p + 1];
     out16[2 * p + 1] = w[2 * p];
@@ -310,7 +310,7 @@ bool SgBchEncodeBits(char* codeword, size_t codeword_len, const char* bits, size
 void SgCode32(const u8* data, u8* out32) {
   BchRemainder<4, 4> reg(kBchTabG1);
   reg.Lsb(data, 1024);
-  for (int j = 0; j < 32; ++j) out32[j] = RevByte(reg.BeByte(j, 32, 4));
+  for (int j = 0; j < 32; ++j) out32[j] = RevByte(reg.TopByte(j));
 }
 
 bool StPageCode(u8* page, size_t page_len, size_t main_bytes) {
@@ -345,7 +345,7 @@ void SnsCode(const u8* sector, u8* spare) {
   BchRemainder<3, 4> reg(kBchTabG14_12);
   reg.Lsb(sector, 1024);
   reg.Lsb(spare, 9);
-  for (int j = 0; j < 21; ++j) spare[9 + j] = RevByte(reg.BeByte(j, 21, 0));
+  for (int j = 0; j < 21; ++j) spare[9 + j] = RevByte(reg.TopByte(j));
   spare[30] = 0xFF;
   spare[31] = 0xFF;
 }

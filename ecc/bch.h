@@ -142,6 +142,10 @@ class BchRemainder {
 
   // Byte j of the nb-byte big-endian number R x 2^s.
   u32 BeByte(int j, int nb, int s) const { return RBits8(8 * (nb - 1 - j) - s); }
+  // Byte j (0 <= j < 8 W) of the register as it is held, left-aligned: the
+  // same as BeByte(j, nb, s) where 8 nb = r + s (the number fills its bytes),
+  // without the bit arithmetic.
+  u32 TopByte(int j) const { return (u32)(m_w[j >> 3] >> (56 - 8 * (j & 7))) & 0xFFu; }
 
  private:
   // The stream goes sixteen bytes a step where S = 16 (one-word registers),
