@@ -321,8 +321,8 @@ void Bus::Write(hw::BusAddr a, int bytes, u32 v) {
   s.h->RegWrite(s.id, LanePut(s.h->RegRead(s.id), a - reg, bytes, v));
 }
 
-// The fast paths: RAM words (aligned, no hooks in the region) and 16-bit
-// registers and ports, which the data ports make the busiest registers.
+// The fast paths: RAM words (aligned, no hooks in the region) and registers
+// accessed whole: the data ports, the control register.
 
 u8 Bus::rd8(hw::BusAddr a) {
   Tick();
@@ -333,13 +333,14 @@ u8 Bus::rd8(hw::BusAddr a) {
 u16 Bus::rd16(hw::BusAddr a) {
   Tick();
   if (Region* r = FastRam(a, 1)) return (u16)LaneGet(r->words[(a - r->base) >> 2], a & 3, 2);
-  if (const Slot* s = FastReg16(a, true)) return (u16)s->h->RegRead(s->id);
+  if (const Slot* s = FastReg(a, 16, true)) return (u16)s->h->RegRead(s->id);
   return (u16)Read(a, 2);
 }
 
 u32 Bus::rd32(hw::BusAddr a) {
   Tick();
   if (Region* r = FastRam(a, 3)) return r->words[(a - r->base) >> 2];
+  if (const Slot* s = FastReg(a, 32, true)) return s->h->RegRead(s->id);
   return Read(a, 4);
 }
 
@@ -362,7 +363,7 @@ void Bus::wr16(hw::BusAddr a, u16 v) {
     w = LanePut(w, a & 3, 2, v);
     return;
   }
-  if (const Slot* s = FastReg16(a, false)) {
+  if (const Slot* s = FastReg(a, 16, false)) {
     s->h->RegWrite(s->id, v);
     return;
   }
@@ -374,6 +375,10 @@ void Bus::wr32(hw::BusAddr a, u32 v) {
   Region* r = FastRam(a, 3);
   if (r && !r->read_only) {
     r->words[(a - r->base) >> 2] = v;
+    return;
+  }
+  if (const Slot* s = FastReg(a, 32, false)) {
+    s->h->RegWrite(s->id, v);
     return;
   }
   Write(a, 4, v);

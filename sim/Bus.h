@@ -166,14 +166,15 @@ class Bus : public hw::Bus {
     Region* r = Find(a);
     return r && r->kind == Kind::RAM && !r->hooks && !(a & align_mask) && a ? r : nullptr;
   }
-  // A 16-bit register at an even address, no hooks to apply, no trace to feed.
-  const Slot* FastReg16(hw::BusAddr a, bool read) {
+  // A register accessed whole at its own width (16 or 32 bits), no hooks to
+  // apply, no trace to feed.
+  const Slot* FastReg(hw::BusAddr a, u32 width, bool read) {
     Region* r = m_last;
-    if (!r || r->kind != Kind::REGS || a < r->base || a >= r->end || (a & 1) || (read && r->hooks) ||
-        (m_trace && m_trace->On()))
+    if (!r || r->kind != Kind::REGS || a < r->base || a >= r->end || (a & (width / 8 - 1)) ||
+        (read && r->hooks) || (m_trace && m_trace->On()))
       return nullptr;
     const Slot& s = r->slots[(a - r->base) >> 1];
-    return s.width == 16 ? &s : nullptr;
+    return s.width == width && !s.half ? &s : nullptr;
   }
   Region* FindSlow(hw::BusAddr a);
   const Region* FindConst(hw::BusAddr a) const;
