@@ -586,7 +586,7 @@ int Host::MassStorageOp(int op, u64* state, u64* position, u64* extra) {
 bool Host::StreamPrime(u64 pos) {
   StreamUnit* su = m_hw ? m_hw->Stream() : nullptr;
   if (!su) return false;
-  su->SetSource([this](u64 off) { return ImageByte(off); });
+  su->SetSource([this](u64 off, u8* out, u32 n) { CopyImage(off, out, n); });
   int half = m_cfg.ms_pinned_half == 0 || m_cfg.ms_pinned_half == 1 ? m_cfg.ms_pinned_half : m_ms_next_half;
   m_ms_next_half ^= 1;
   su->Prime(pos, half);

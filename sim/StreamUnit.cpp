@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/endian.h"
 #include "sim/Checker.h"
 #include "sim/Clock.h"
 #include "sim/Sequencer.h"
@@ -42,6 +43,21 @@ bool RingOverlap(u32 a, u32 an, u32 b, u32 bn, u32 ring) {
     for (int j = 0; j < nb; ++j)
       if (pa[i].lo < pb[j].hi && pb[j].lo < pa[i].hi) return true;
   return false;
+}
+
+// Stores n bytes at ring byte a (the ring holds its bytes big-endian in
+// words: byte 0 is the top byte of word 0); [a, a + n) lies inside the ring.
+void PutBytes(std::vector<u32>& ring, u32 a, const u8* p, u32 n) {
+  auto put = [&](u32 at, u8 b) {
+    const u32 shift = 24 - 8 * (at % 4);
+    u32& w = ring[at / 4];
+    w = (w & ~(0xFFu << shift)) | (u32)b << shift;
+  };
+  const u32 end = a + n;
+  for (; a < end && a % 4; ++a) put(a, *p++);
+  u32* w = ring.data() + a / 4;
+  for (; a + 4 <= end; a += 4, p += 4) *w++ = ld_be32(p);
+  for (; a < end; ++a) put(a, *p++);
 }
 
 }  // namespace
@@ -135,15 +151,27 @@ void StreamUnit::CopyUnits(u32 units) {
   if (m_in_use && RingOverlap(m_wp, bytes, m_use_addr, m_use_bytes, kRingBytes))
     Violation("load over ring data in use", "load of ring bytes " + Hex(m_wp) + "+" + Hex(bytes) +
                                                 " over the sequencer's " + Hex(m_use_addr) + "+" + Hex(m_use_bytes));
+  if (m_scratch.size() < bytes) m_scratch.resize(bytes);
+  if (m_source)
+    m_source(m_src, m_scratch.data(), bytes);
+  else
+    std::fill_n(m_scratch.begin(), bytes, (u8)0xFF);
+
+  // Linear pieces up to the ring's end, in load order: a load longer than
+  // the ring leaves the ring holding its last bytes.
   std::vector<u32>& ring = m_fpga.Ring();
-  for (u32 i = 0; i < bytes; ++i) {
-    u32 a = (m_wp + i) % kRingBytes;
-    u8 b = m_source ? m_source(m_src + i) : 0xFF;
-    u32 shift = 24 - 8 * (a % 4);
-    u32& w = ring[a / 4];
-    w = (w & ~(0xFFu << shift)) | (u32)b << shift;
-    if (i == 0 || a % kUnit == 0) m_prov[a / kUnit] = m_src + i - a % kUnit;
+  for (u32 done = 0; done < bytes;) {
+    const u32 a = (m_wp + done) % kRingBytes;
+    const u32 n = std::min(bytes - done, kRingBytes - a);
+    PutBytes(ring, a, m_scratch.data() + done, n);
+    done += n;
   }
+  // Each unit the load touched remembers the image offset of its first byte
+  // (the unit the load starts inside counts back from the write pointer).
+  m_prov[m_wp / kUnit] = m_src - m_wp % kUnit;
+  for (u32 i = (kUnit - m_wp % kUnit) % kUnit; i < bytes; i += kUnit)
+    m_prov[(m_wp + i) % kRingBytes / kUnit] = m_src + i;
+
   if (m_wp + bytes >= kRingBytes) ++m_counters.wraps;
   m_wp = (m_wp + bytes) % kRingBytes;
   m_src += bytes;

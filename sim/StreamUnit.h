@@ -75,8 +75,10 @@ class StreamUnit : public FpgaUnit {
   StreamUnit(Bus& bus, Fpga& fpga);
   ~StreamUnit() override;
 
-  // The stream: the image byte at an offset (the host's padded image).
-  void SetSource(std::function<u8(u64)> byte) { m_source = std::move(byte); }
+  // The stream: fills n bytes from an image offset on (the host's padded
+  // image). No source: the stream reads 0xFF.
+  using Source = std::function<void(u64 offset, u8* out, u32 n)>;
+  void SetSource(Source source) { m_source = std::move(source); }
   // Host side: loads 16 units of the stream at pos into ring half `half`
   // (busy for t_load), the source pointer then at pos + 0x2000; control bit
   // 14 reads `half` and the error flags clear.
@@ -125,7 +127,8 @@ class StreamUnit : public FpgaUnit {
   Fpga& m_fpga;
   StreamTiming m_timing;
   StreamCounters m_counters;
-  std::function<u8(u64)> m_source;
+  Source m_source;
+  std::vector<u8> m_scratch;  // the bytes of the load being copied
 
   u32 m_ctrl = 0;      // stored bits: pages, wrap, mux
   u32 m_load_half = 0;
