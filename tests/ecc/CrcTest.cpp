@@ -72,7 +72,7 @@ TEST(Crc, EnginesMatchTheBitwiseReference) {
   }
 }
 
-// Slicing by eight equals one lookup a byte, for every length 0..64 at
+// The multi-byte steps (eight and sixteen bytes) equal one lookup a byte, for every length 0..64 at
 // random offsets (so every alignment and every tail length).
 TEST(Crc, SlicingEqualsOneLookupForm) {
   std::mt19937 rng(2);
