@@ -204,28 +204,12 @@ const BBSchemeRow kRows[] = {
 
 const int kNumRows = sizeof kRows / sizeof kRows[0];
 
-bool AnswerRow(const BBSchemeRow& row, BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
-  switch (q) {
-    case BadBlockMgr::BB_SUPPORT_QUERY_NAME:
-      *answer = const_cast<char*>(row.name);
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID:
-      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(row.id));
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME:
-      *answer = const_cast<char*>(row.file);
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_CONSTRUCTOR:
-      *reinterpret_cast<BadBlockMgr::BB_CONSTRUCT_FP*>(answer) = row.ctor;
-      return true;
-  }
-  return false;
-}
-
 // One query function per row.
 template <size_t N>
 bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
-  return AnswerRow(kRows[N], q, answer);
+  const BBSchemeRow& row = kRows[N];
+  return BadBlockMgr::AnswerSchemeQuery(q, answer, row.name, static_cast<u32>(row.id), row.file,
+                                        row.ctor);
 }
 
 template <size_t... I>
@@ -255,6 +239,25 @@ void RaiseVia(FlashProgAPI* api, u32 code, u16 line, const char* text) {
 }
 
 }  // namespace
+
+bool BadBlockMgr::AnswerSchemeQuery(BB_SUPPORT_QUERY_E q, void** answer, const char* name,
+                                    u32 id, const char* file, BB_CONSTRUCT_FP ctor) {
+  switch (q) {
+    case BB_SUPPORT_QUERY_NAME:
+      *answer = const_cast<char*>(name);
+      return true;
+    case BB_SUPPORT_QUERY_UNIQUE_ID:
+      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+      return true;
+    case BB_SUPPORT_QUERY_FILE_NAME:
+      *answer = const_cast<char*>(file);
+      return true;
+    case BB_SUPPORT_QUERY_CONSTRUCTOR:
+      *reinterpret_cast<BB_CONSTRUCT_FP*>(answer) = ctor;
+      return true;
+  }
+  return false;
+}
 
 int BadBlockMgr::AddBBScheme(BB_QUERY_FP query) {
   if (iNumBBQEntries >= MAX_BB_SCHEMES) {

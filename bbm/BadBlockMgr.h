@@ -185,6 +185,10 @@ class BadBlockMgr {
   static bool GetBBSchemeCallBack(int id, BB_QUERY_FP* out);
   static bool BBSchemeGetName(BB_QUERY_FP query, const char** name);
   static bool BBSchemeContruct(BB_QUERY_FP query, BB_SCHEME_PARAMS* params, BadBlockMgr** out);
+  // The four answers of a scheme's query function, for the registry's rows
+  // and for a scheme registered on its own.
+  static bool AnswerSchemeQuery(BB_SUPPORT_QUERY_E q, void** answer, const char* name, u32 id,
+                                const char* file, BB_CONSTRUCT_FP ctor);
 
   static BB_QUERY_FP BBQ_Ptrs[MAX_BB_SCHEMES];
   static int iNumBBQEntries;

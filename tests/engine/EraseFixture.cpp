@@ -16,8 +16,8 @@ BadBlockMgr* ConstructTestScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
 }
 
 bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
-  return AnswerSchemeQuery(q, answer, "Erase test scheme", kMarkEraseSchemeId, "EraseFixture",
-                           &ConstructTestScheme);
+  return BadBlockMgr::AnswerSchemeQuery(q, answer, "Erase test scheme", kMarkEraseSchemeId,
+                                        "EraseFixture", &ConstructTestScheme);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ class PerSocketScheme : public BBMgr_Skip {
     mode = DATA_MODE_PER_SOCKET;
   }
   static bool Query(BB_SUPPORT_QUERY_E q, void** answer) {
-    return AnswerSchemeQuery(q, answer, "Per-socket test scheme", kPerSocketSchemeId,
-                             "FreePageTest.cpp", &PerSocketScheme::Construct);
+    return BadBlockMgr::AnswerSchemeQuery(q, answer, "Per-socket test scheme", kPerSocketSchemeId,
+                                          "FreePageTest.cpp", &PerSocketScheme::Construct);
   }
   static void Register() {
     static bool done = false;

@@ -10,8 +10,8 @@ JobSchemeHooks JobScheme::hooks;
 
 namespace {
 bool Query(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
-  return AnswerSchemeQuery(q, answer, "Job test scheme", kJobSchemeId, "JobScheme.cpp",
-                           &JobScheme::Construct);
+  return BadBlockMgr::AnswerSchemeQuery(q, answer, "Job test scheme", kJobSchemeId, "JobScheme.cpp",
+                                        &JobScheme::Construct);
 }
 }  // namespace
 

@@ -44,8 +44,8 @@ class PreProgScheme : public BBMgr_Skip {
     for (int s = 0; s < 4; ++s) data[s] = impi.beg_data_p + page * m_page_sz_bytes;
   }
   static bool Query(BB_SUPPORT_QUERY_E q, void** answer) {
-    return AnswerSchemeQuery(q, answer, "Pre-program test scheme", kPreProgSchemeId,
-                             "PreProgTest.cpp", &PreProgScheme::Construct);
+    return BadBlockMgr::AnswerSchemeQuery(q, answer, "Pre-program test scheme", kPreProgSchemeId,
+                                          "PreProgTest.cpp", &PreProgScheme::Construct);
   }
   static void Register() {
     static bool done = false;

@@ -40,8 +40,8 @@ class SbScheme : public BBMgr_Skip {
   static u32 at_blk, at_page;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<SbScheme>(p); }
   static bool Query(BB_SUPPORT_QUERY_E q, void** answer) {
-    return AnswerSchemeQuery(q, answer, "Super-Boost test scheme", kSbSchemeId,
-                             "SuperBoostTest.cpp", &SbScheme::Construct);
+    return BadBlockMgr::AnswerSchemeQuery(q, answer, "Super-Boost test scheme", kSbSchemeId,
+                                          "SuperBoostTest.cpp", &SbScheme::Construct);
   }
   static void Register() {
     static bool done = false;

@@ -1,34 +1,13 @@
 #include "tests/engine/TestScheme.h"
 
-#include <cstdint>
-
 namespace enginetest {
 
 TestSchemeAnswers TestScheme::answers;
 
-bool AnswerSchemeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer, const char* name,
-                       u32 id, const char* file, BadBlockMgr::BB_CONSTRUCT_FP ctor) {
-  switch (q) {
-    case BadBlockMgr::BB_SUPPORT_QUERY_NAME:
-      *answer = const_cast<char*>(name);
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_UNIQUE_ID:
-      *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_FILE_NAME:
-      *answer = const_cast<char*>(file);
-      return true;
-    case BadBlockMgr::BB_SUPPORT_QUERY_CONSTRUCTOR:
-      *reinterpret_cast<BadBlockMgr::BB_CONSTRUCT_FP*>(answer) = ctor;
-      return true;
-  }
-  return false;
-}
-
 namespace {
 bool Query(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
-  return AnswerSchemeQuery(q, answer, "Engine test scheme", kTestSchemeId, "TestScheme.cpp",
-                           &TestScheme::Construct);
+  return BadBlockMgr::AnswerSchemeQuery(q, answer, "Engine test scheme", kTestSchemeId,
+                                        "TestScheme.cpp", &TestScheme::Construct);
 }
 }  // namespace
 

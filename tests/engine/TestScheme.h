@@ -31,10 +31,6 @@ struct TestSchemeAnswers {
   std::vector<std::vector<u16>> table_words;
 };
 
-// The four registry answers of a test scheme.
-bool AnswerSchemeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer, const char* name,
-                       u32 id, const char* file, BadBlockMgr::BB_CONSTRUCT_FP ctor);
-
 class TestScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
