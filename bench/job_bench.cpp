@@ -116,13 +116,9 @@ std::vector<std::string> JobArgs(const Args& a, const std::string& kind) {
   v.push_back("--fpga");
   v.push_back(kind);
   v.push_back("--no-progress");
-  bool has_ops = false;
-  for (const std::string& s : a.job) {
-    v.push_back(s);
-    has_ops = has_ops || s == "idcheck" || s == "blank" || s == "erase" || s == "program" || s == "verify" ||
-              s == "read";
-  }
-  if (!has_ops) v.insert(v.end(), {"erase", "program", "verify"});
+  // With no operation among them, nandprog's own default (erase program
+  // verify) applies.
+  v.insert(v.end(), a.job.begin(), a.job.end());
   return v;
 }
 

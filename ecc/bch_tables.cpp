@@ -38,24 +38,21 @@ static_assert(kGenBootRom ==
                   BinPolyFromHex("0x1464a5f88435b6ff6eb11fabf673f6ae2f02bf3ecbe322a13b6f3e9ee7741") &&
               kGenBootRom.degree == 240);
 
-// Coefficient arrays as the schemes hold them, from the published numbers.
+// Coefficient arrays as the schemes hold them, from the generators checked
+// above against the published numbers.
 template <int N>
 struct CoefBytes {
   u8 v[N] = {};
-  constexpr explicit CoefBytes(const char* hex) {
-    BinPoly p = BinPolyFromHex(hex);
+  constexpr explicit CoefBytes(const BinPoly& p) {
     for (int i = 0; i < N; ++i) v[i] = p.Bit(N - 1 - i) ? 1 : 0;
   }
 };
-constexpr CoefBytes<253> kG1Bytes("0x1B86700B33D15040EABE7CBE946C122DB5D0F52D3A106833230DD45006C2F2DB");
-constexpr CoefBytes<421> kG2Bytes(
-    "0x1bdb8971bbeaf807b0265320209ecb330e7b36d35400758674bf82717f55"
-    "35c874b23839e58df8e960a84c2099985f3727cfdb8c3d");
+constexpr CoefBytes<253> kG1Bytes(kGenG1);
+constexpr CoefBytes<421> kG2Bytes(kGenG2);
 struct CoefInts {
   int v[169] = {};
   constexpr CoefInts() {
-    BinPoly p = BinPolyFromHex("0x120BBA549566BA23004BF345D7ADC79EAE3330C560D");
-    for (int i = 0; i < 169; ++i) v[i] = p.Bit(i) ? 1 : 0;
+    for (int i = 0; i < 169; ++i) v[i] = kGenG14_12.Bit(i) ? 1 : 0;
   }
 };
 constexpr CoefInts kG14_12Ints{};

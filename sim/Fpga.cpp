@@ -194,7 +194,8 @@ u32 Fpga::RegRead(u32 id) {
     default: break;
   }
   if (m_stream && id >= kSeqFirst && id <= kSeqLast) {  // the stream unit follows the sequencer
-    u32 v = UnitFor(id) ? UnitFor(id)->Read(id) : Stored(id);
+    FpgaUnit* u = UnitFor(id);
+    u32 v = u ? u->Read(id) : Stored(id);
     m_stream->SequencerAccess(id, v, false);
     return v;
   }

@@ -190,19 +190,9 @@ void Sequencer::Start(u32 op) {
 
 // --- the steps of an operation ------------------------------------------------------------
 
-u16 Sequencer::SourceWord(u32 k) const {
-  const std::vector<u32>& mem = *m_src.mem;
-  auto byte = [&](u32 i) -> u32 {
-    if (m_src.ring) i %= Fpga::kSbBytes;
-    if (i / 4 >= mem.size()) return 0xFF;
-    return (mem[i / 4] >> (24 - 8 * (i % 4))) & 0xFF;
-  };
-  u32 i = m_src.base + k * BytesPerWord();
-  return (u16)(m_width16 ? byte(i) << 8 | byte(i + 1) : byte(i));
-}
-
-// The same bytes as SourceWord, word after word, moved in whole 32-bit
-// words where they lie in one stretch of the memory.
+// The operation's source bytes (0xFF past the end of the memory, the ring
+// address taken modulo its size), moved in whole 32-bit words where they lie
+// in one stretch of the memory.
 void Sequencer::LoadSource() {
   const u32 bytes = m_length * BytesPerWord();
   if (m_page.size() < bytes) m_page.resize(bytes);

@@ -81,7 +81,6 @@ class Sequencer : public FpgaUnit {
   void Violation(const char* kind, const std::string& text) const;
   u32 DriverOffset() const;
   Source PickSource(bool second, bool ring) const;
-  u16 SourceWord(u32 k) const;
   void LoadSource();  // the page's words into m_page
   void SendAddress(int d, u8 first_cmd);
   void WaitReady();

@@ -13,15 +13,17 @@ mem_jobs=$(awk '/^MemTotal:/ { print int($2 / (1536 * 1024)) }' /proc/meminfo)
 [ "$mem_jobs" -ge 1 ] 2>/dev/null || mem_jobs=1
 [ "$jobs" -gt "$mem_jobs" ] && jobs=$mem_jobs
 stage() {
-  local preset=$1 timeout=$2 t0=$SECONDS
+  local preset=$1 t0=$SECONDS
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset: test"
-  ctest --preset "$preset" -j "$jobs" --output-on-failure --no-tests=error --timeout "$timeout"
+  # Output on failure, no-tests-is-an-error and the per-test time-out come
+  # from the test preset.
+  ctest --preset "$preset" -j "$jobs"
   echo "=== $preset: done in $((SECONDS - t0)) s"
 }
 
-stage native 300
-stage asan 900
-stage ppc 1800
+stage native
+stage asan
+stage ppc

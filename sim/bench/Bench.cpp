@@ -123,7 +123,6 @@ std::string Bench::ValidateBench() const {
   if (m_cfg.BadBlockPresetInUse() && m_num_blocks < 32)
     return "sockets[3].factory_bad: the bad-block preset needs devices of 32 blocks or more (the description has " +
            Str(m_num_blocks) + ")";
-  const u32 bpw = r ? (r->parms.data_width == 16 ? 2 : 1) : 1;
   for (int d = 0; d < 4; ++d) {
     const SocketConfig& s = m_cfg.sockets[d];
     if (!s.present) continue;
@@ -134,7 +133,6 @@ std::string Bench::ValidateBench() const {
     if (g.Blocks() != m_num_blocks) return where + ": " + Str(g.Blocks()) + " blocks differ from the description (" + Str(m_num_blocks) + ")";
     if (g.pages_per_block != m_pages_per_block) return where + ".pages_per_block: differs from the description";
     if (g.PageBytes() != m_page_bytes) return where + ": page of " + Str(g.PageBytes()) + " bytes differs from the description (" + Str(m_page_bytes) + ")";
-    (void)bpw;
   }
   return "";
 }

@@ -16,17 +16,6 @@ using Coefs = std::vector<uint32_t>;
 
 namespace {
 
-Bytes Hex(const char* s) {
-  Bytes v;
-  for (const char* p = s; *p;) {
-    while (*p == ' ') ++p;
-    if (!*p) break;
-    v.push_back((uint8_t)std::stoul(std::string(p, 2), nullptr, 16));
-    p += 2;
-  }
-  return v;
-}
-
 Coefs LibraryCoefs(ecc::BchGen g) {
   const ecc::BinPoly& p = ecc::BchGenerator(g);
   Coefs c;
@@ -202,7 +191,7 @@ TEST(Bch4Bit, HumaxLastByteOneGivesTheLow56BitsOfD) {
   Bytes msg(521, 0), out(7);
   msg[520] = 0x01;
   ASSERT_TRUE(ecc::BchSerialCodeD(msg.data(), out.data(), 4224, 4168, 521, 7));
-  EXPECT_EQ(out, Hex("B9 8B 3A 06 37 5B 75"));
+  EXPECT_EQ(out, codecheck::ParseHex("B9 8B 3A 06 37 5B 75"));
 }
 
 TEST(Bch4Bit, ZeroMessagesGiveZeroParity) {
@@ -380,18 +369,18 @@ TEST(Bch8Bit, TableLibraryHelpers) {
   EXPECT_EQ(gfpow_explicit(0, 8191), 1);
   EXPECT_EQ(gfpow_explicit(0, 5), 0);
   EXPECT_EQ((uint32_t)gfpow_explicit(3, 3), f.Mul(f.Mul(3, 3), 3));
-  Bytes a = Hex("F0 0F 81"), b = Hex("FF 00 01"), o(3);
+  Bytes a = codecheck::ParseHex("F0 0F 81"), b = codecheck::ParseHex("FF 00 01"), o(3);
   xor_chunks_n(a.data(), b.data(), o.data(), 17);
-  EXPECT_EQ(o, Hex("0F 0F 80"));
+  EXPECT_EQ(o, codecheck::ParseHex("0F 0F 80"));
   shift_chunkarray_left(a.data(), 4, o.data(), 24);
-  EXPECT_EQ(o, Hex("00 F8 10"));
+  EXPECT_EQ(o, codecheck::ParseHex("00 F8 10"));
   shift_chunkarray_left(a.data(), 12, o.data(), 20);  // bits beyond the 20 do not enter
-  EXPECT_EQ(o, Hex("F8 00 00"));
-  o = Hex("AA AA AA");
+  EXPECT_EQ(o, codecheck::ParseHex("F8 00 00"));
+  o = codecheck::ParseHex("AA AA AA");
   shift_chunkarray_left_limited(a.data(), 0, o.data(), 24);
-  EXPECT_EQ(o, Hex("AA AA AA"));
+  EXPECT_EQ(o, codecheck::ParseHex("AA AA AA"));
   shift_chunkarray_left_limited(a.data(), 8, o.data(), 24);
-  EXPECT_EQ(o, Hex("0F 81 00"));
+  EXPECT_EQ(o, codecheck::ParseHex("0F 81 00"));
   free_bch_encoder(nullptr);
   free_gf_tables();
 }
@@ -422,7 +411,7 @@ Bytes SignaturePage(const char* marker) {
 }
 
 void ExpectParity(const Bytes& page, size_t at, const char* hex) {
-  Bytes want = Hex(hex);
+  Bytes want = codecheck::ParseHex(hex);
   for (int i = 0; i < 31; ++i) EXPECT_EQ(page[at + i], want[i]) << at << " + " << i;
   EXPECT_EQ(page[at + 31], want[31] & 0x0F) << "bits 4..7 of the last byte stay 0";
 }
@@ -488,7 +477,7 @@ TEST(BchLong, SnsKeepsTheCoveredSpareAndFillsTheLastTwoBytes) {
 }
 
 TEST(BchLong, BitHelpersOfTheStScheme) {
-  Bytes src = Hex("01 80 A5"), bits(24), back(3);
+  Bytes src = codecheck::ParseHex("01 80 A5"), bits(24), back(3);
   ecc::ExpandToBits(src.data(), bits.data(), 3);
   EXPECT_EQ(bits[0], 1);
   EXPECT_EQ(bits[15], 1);

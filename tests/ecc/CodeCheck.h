@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/ecc/EccTestUtil.h"
+
 namespace codecheck {
 
 struct Field {
@@ -108,10 +110,7 @@ inline std::vector<uint32_t> HexCoefficients(std::string hex) {
   return c;
 }
 
-inline std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = (uint8_t)rng();
-  return v;
-}
+using ecctest::ParseHex;
+using ecctest::RandomBytes;
 
 }  // namespace codecheck

@@ -48,6 +48,18 @@ inline std::string Hex32(uint32_t v) {
   return Hex(b, 4);
 }
 
+// The bytes of a hex text, spaces between bytes allowed ("0A 1b2C").
+inline Bytes ParseHex(const char* s) {
+  Bytes v;
+  for (const char* p = s; *p;) {
+    while (*p == ' ') ++p;
+    if (!*p) break;
+    v.push_back((uint8_t)std::stoul(std::string(p, 2), nullptr, 16));
+    p += 2;
+  }
+  return v;
+}
+
 inline Bytes RandomBytes(std::mt19937& rng, size_t n) {
   Bytes b(n);
   for (auto& x : b) x = static_cast<uint8_t>(rng());

@@ -13,17 +13,6 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Hex(const char* s) {
-  Bytes v;
-  for (const char* p = s; *p;) {
-    while (*p == ' ') ++p;
-    if (!*p) break;
-    v.push_back((uint8_t)std::stoul(std::string(p, 2), nullptr, 16));
-    p += 2;
-  }
-  return v;
-}
-
 Bytes ImxCode(const Bytes& unit) {
   Bytes out(9);
   ecc::ImxNfcRsCode(unit.data(), out.data());
@@ -48,10 +37,10 @@ TEST_P(ImxNfcVectors, GiveThePublishedCode) {
   const ImxCase& c = GetParam();
   Bytes unit(528, c.fill);
   if (c.index >= 0) unit[c.index] = c.value;
-  EXPECT_EQ(ImxCode(unit), Hex(c.code));
+  EXPECT_EQ(ImxCode(unit), codecheck::ParseHex(c.code));
   // Bytes 519..527 (old code, byte 519) never reach the result.
   for (int i = 519; i < 528; ++i) unit[i] = (uint8_t)(i * 37);
-  EXPECT_EQ(ImxCode(unit), Hex(c.code));
+  EXPECT_EQ(ImxCode(unit), codecheck::ParseHex(c.code));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +58,7 @@ TEST(RsImx, TableMarkerUnitsGiveTheBuiltInCodes) {
     Bytes unit(528, 0xFF);
     std::memcpy(&unit[512], markers[m], 4);
     unit[516] = 0x01;
-    EXPECT_EQ(ImxCode(unit), Hex(codes[m])) << markers[m];
+    EXPECT_EQ(ImxCode(unit), codecheck::ParseHex(codes[m])) << markers[m];
   }
 }
 
@@ -90,11 +79,11 @@ TEST(RsImx, PackingOfSingleRegisters) {
   Bytes buf(528, 0x11);
   regs[7] = 1;
   calc_spare((char)0, 4, regs, buf.data());
-  EXPECT_EQ(Bytes(buf.begin() + 519, buf.end()), Hex("FE FF FF FF FF FF FF FF FF"));
+  EXPECT_EQ(Bytes(buf.begin() + 519, buf.end()), codecheck::ParseHex("FE FF FF FF FF FF FF FF FF"));
   regs[7] = 0;
   regs[0] = 0x1FF;
   calc_spare(4, regs, buf.data());
-  EXPECT_EQ(Bytes(buf.begin() + 519, buf.end()), Hex("FF FF FF FF FF FF FF 7F 00"));
+  EXPECT_EQ(Bytes(buf.begin() + 519, buf.end()), codecheck::ParseHex("FF FF FF FF FF FF FF 7F 00"));
   EXPECT_EQ(buf[518], 0x11);
 }
 
@@ -111,7 +100,7 @@ TEST(RsImx, CalcEccFillsSpareBytesSevenToFifteen) {
   Bytes msg(519, 0x00), spare(16, 0xA5);
   calc_ecc(msg.data(), spare.data());
   EXPECT_EQ(Bytes(spare.begin(), spare.begin() + 7), Bytes(7, 0xA5));
-  EXPECT_EQ(Bytes(spare.begin() + 7, spare.end()), Hex("0F BD B0 78 C0 40 41 B5 28"));
+  EXPECT_EQ(Bytes(spare.begin() + 7, spare.end()), codecheck::ParseHex("0F BD B0 78 C0 40 41 B5 28"));
   EXPECT_EQ(msg, Bytes(519, 0x00));
 }
 
@@ -170,7 +159,7 @@ TEST_P(Rbalge14Vectors, GiveThePublishedParity) {
   if (c.spare_index >= 0) spare[c.spare_index] = 1;
   Bytes before = data;
   ecc::Rbalge14Code(data.data(), spare.data());
-  EXPECT_EQ(Bytes(spare.begin() + 6, spare.end()), Hex(c.parity));
+  EXPECT_EQ(Bytes(spare.begin() + 6, spare.end()), codecheck::ParseHex(c.parity));
   EXPECT_EQ(data, before);
 }
 
@@ -272,7 +261,7 @@ TEST_P(PantechH9Vectors, GiveThePublishedBytes) {
   Bytes expect_data(520, 0);
   if (c.index >= 0) expect_data[c.moved_to] = c.value;
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 520), expect_data);
-  EXPECT_EQ(Bytes(out.begin() + 520, out.end()), Hex(c.parity));
+  EXPECT_EQ(Bytes(out.begin() + 520, out.end()), codecheck::ParseHex(c.parity));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,8 +23,7 @@ bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
 }  // namespace
 
 void MarkEraseScheme::Register() {
-  static const bool done = BadBlockMgr::AddBBScheme(&QueryTestScheme) > 0;
-  (void)done;
+  RegisterSchemeOnce<&QueryTestScheme>();
 }
 
 void MarkEraseScheme::BlockNumTranslate(u32 logical, u32 phys[4]) {

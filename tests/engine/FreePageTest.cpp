@@ -40,9 +40,7 @@ class PerSocketScheme : public BBMgr_Skip {
                                           "FreePageTest.cpp", &PerSocketScheme::Construct);
   }
   static void Register() {
-    static bool done = false;
-    if (!done) BadBlockMgr::AddBBScheme(&Query);
-    done = true;
+    RegisterSchemeOnce<&Query>();
   }
 };
 

@@ -16,10 +16,7 @@ bool Query(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
 }  // namespace
 
 void JobScheme::Register() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  BadBlockMgr::AddBBScheme(&Query);
+  RegisterSchemeOnce<&Query>();
 }
 
 void JobScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],

@@ -48,9 +48,7 @@ class PreProgScheme : public BBMgr_Skip {
                                           "PreProgTest.cpp", &PreProgScheme::Construct);
   }
   static void Register() {
-    static bool done = false;
-    if (!done) BadBlockMgr::AddBBScheme(&Query);
-    done = true;
+    RegisterSchemeOnce<&Query>();
   }
 };
 std::vector<u32> PreProgScheme::entries;

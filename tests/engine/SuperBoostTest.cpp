@@ -44,9 +44,7 @@ class SbScheme : public BBMgr_Skip {
                                           "SuperBoostTest.cpp", &SbScheme::Construct);
   }
   static void Register() {
-    static bool done = false;
-    if (!done) BadBlockMgr::AddBBScheme(&Query);
-    done = true;
+    RegisterSchemeOnce<&Query>();
   }
 
   u32 NumWordsProgPerPageGet(u32 blk, u32 page) override {

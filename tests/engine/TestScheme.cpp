@@ -54,10 +54,7 @@ void TestScheme::CleanUpGetBlocksToMarkBad(int* counts, u32** lists) {
 }
 
 void TestScheme::Register() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  BadBlockMgr::AddBBScheme(&Query);
+  RegisterSchemeOnce<&Query>();
 }
 
 }  // namespace enginetest

@@ -31,6 +31,13 @@ struct TestSchemeAnswers {
   std::vector<std::vector<u16>> table_words;
 };
 
+// Adds a test scheme's query function to the registry, once per process.
+template <BadBlockMgr::BB_QUERY_FP Q>
+void RegisterSchemeOnce() {
+  static const int added = BadBlockMgr::AddBBScheme(Q);
+  (void)added;
+}
+
 class TestScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;

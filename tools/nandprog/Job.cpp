@@ -327,9 +327,9 @@ int Job::Run(std::ostream& err) {
     m_sum.devices.socket_estimate_ns[k - 1] = d.EstimatedTime();
     m_sum.devices.estimate_ns = std::max(m_sum.devices.estimate_ns, d.EstimatedTime());
     if (!(host.ActiveMask() & (1u << n)) && !(cfg.host.job_sockets & (1u << n))) continue;
-    u64 erased = 0, with_data = 0;
+    u64 erased = 0;
     for (u32 b = 0; b < erases_before[n].size(); ++b) erased += d.ErasesOf(b) != erases_before[n][b];
-    for (u32 p = 0; p < d.Geometry().Pages(); ++p) with_data += d.Programmed(p);
+    const u64 with_data = d.Store().ProgrammedPages();
     u64 page_ns = (u64)d.Geometry().PageBytes() / (d.Geometry().bus_width == 16 ? 2 : 1) * t.cycle_ns;
     const u64 minimum = erased * t.tbers_ns + (programs ? with_data * (t.tprog_ns + page_ns) : 0) +
                         verifies * with_data * (t.tr_ns + page_ns);

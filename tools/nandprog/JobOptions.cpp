@@ -67,12 +67,11 @@ bool SplitSetting(const std::string& text, std::string* name, std::string* value
 }
 
 bool OpOf(const std::string& w, sim::JobOp* op) {
-  static const std::pair<const char*, sim::JobOp> kOps[] = {
-      {"idcheck", sim::JobOp::IDCHECK}, {"blank", sim::JobOp::BLANK},   {"erase", sim::JobOp::ERASE},
-      {"program", sim::JobOp::PROGRAM}, {"verify", sim::JobOp::VERIFY}, {"read", sim::JobOp::READ}};
-  for (const auto& o : kOps)
-    if (w == o.first) {
-      *op = o.second;
+  // The bench's own operation names, so parser and reports cannot differ.
+  for (sim::JobOp o : {sim::JobOp::IDCHECK, sim::JobOp::BLANK, sim::JobOp::ERASE, sim::JobOp::PROGRAM,
+                       sim::JobOp::VERIFY, sim::JobOp::READ})
+    if (w == sim::JobOpName(o)) {
+      *op = o;
       return true;
     }
   return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/DeviceDef.h"
 #include "platform/types.h"
 #include "sim/bench/Bench.h"
 
@@ -67,10 +68,8 @@ struct JobOptions {
 constexpr u32 kDefaultRandomBad = 3;
 constexpr u64 kDefaultSeed = 20240607;
 
-// This build's device: blocks, pages per block, bytes a page.
-constexpr u32 kBlocks = 1024;
-constexpr u32 kPagesPerBlock = 64;
-constexpr u32 kPageBytes = 2112;
+// This build's device's blocks.
+constexpr u32 kBlocks = devdef::kNumBlocks;
 // Blocks of the demo image: what Skip can hold (1024 less the 20 bad it allows).
 constexpr u32 kDemoImageBlocks = 1004;
 
