@@ -147,6 +147,8 @@ class StdNand : public FlashAlg64 {
 
   // ---- set-up ----
   void InitAPIParams(NAND_API_PARMS* parms);
+  // The hardware layer's sequencer parameters (on a speed-up FPGA) and pins.
+  void SetUpHardwareLayer();
 
   // ---- small queries ----
   // The scheme's on-chip ECC mask for the block, 0xF added with "Hardware ECC".

@@ -67,15 +67,7 @@ void AddrCyclesPerSocket(NANDHardwareAPI& api, u32 style, bool skt_regs, u32 col
     }
     // Nothing else may touch the address registers between load and clear.
     const u32 irq = IrqSave();
-    for (int d = 0; d < 4; ++d) *api.GetSktAddrReg(d) = a[d];
-    const vu16_p sel = api.GetAddrSelReg();
-    const u16 old = *sel;
-    *sel = 0xFFFF;
-    api.SetALE(true);
-    *api.m_GangData_p = 0;
-    api.SetALE(false);
-    *sel = old;
-    for (int d = 0; d < 4; ++d) *api.GetSktAddrReg(d) = 0;
+    api.AddrWriteSet(a);
     IrqRestore(irq);
   }
 }
@@ -85,13 +77,34 @@ void SpinDelay(u32 n) {
   }
 }
 
-void EventLogf(ProgAPI* api, const char* fmt, ...) {
-  char line[256];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(line, sizeof line, fmt, ap);
-  va_end(ap);
-  api->EventLogPost(line);
+bool SectorSpan(const DEVSECTORS* sects, u32 count, const DEVSECTORGROUPS* groups, u32 sector,
+                u64& start, u64& bytes) {
+  if (sects) {
+    if (sector >= count || sects[sector].end < sects[sector].start) return false;
+    start = sects[sector].start;
+    bytes = (u64)sects[sector].end - sects[sector].start + 1;
+    return true;
+  }
+  for (u32 k = sector; groups && groups->sector_size && groups->num_sectors; ++groups) {
+    if (k < groups->num_sectors) {
+      start = groups->group_start + (u64)k * groups->sector_size;
+      bytes = groups->sector_size;
+      return true;
+    }
+    k -= groups->num_sectors;
+  }
+  return false;
+}
+
+u16 PollStatus(NANDHardwareAPI& api, u32 polls, bool reissue) {
+  u16 flags = 0;
+  for (u32 n = 0; n < polls; ++n) {
+    flags = *api.m_GangData_p;
+    if (flags == 0) return 0;
+    if (reissue) CmdCycle(api, 0x70);
+    SpinDelay(10);
+  }
+  return flags;
 }
 
 void AppendSocketList(char* buf, u32 buf_len, u32 mask) {
@@ -107,6 +120,7 @@ void AppendSocketList(char* buf, u32 buf_len, u32 mask) {
 
 using stdnand::CmdCycle;
 using stdnand::SpinDelay;
+using stdnand::PollStatus;
 
 namespace {
 // Iterations of the short delays after a command and between status polls.
@@ -177,7 +191,7 @@ int StdNand::BlockNumTranslate(u32 logical, u32 phys[4],
     for (int n = 0; n < 4; ++n) phys[n] = blocks[n] = p[n];
   }
 
-  const u32 ndies = m_DieInfo_p ? stdnand::NumDies(*m_DevParms_p) : 0;
+  const u32 ndies = m_DieInfo_p ? NumDies() : 0;
   const bool subtract = (m_DevParms_p->mode_flags & SUBTRACT_STARTBLK) != 0;
   for (int n = 0; n < 4; ++n) {
     // A block on no die keeps the die block set above.
@@ -193,8 +207,8 @@ int StdNand::BlockNumTranslate(u32 logical, u32 phys[4],
 }
 
 bool StdNand::SwitchToDie(u32 die, u32 dies[4]) {
-  if (stdnand::NumDies(*m_DevParms_p) <= 1) return true;
-  if (!m_DieInfo_p || die >= stdnand::NumDies(*m_DevParms_p)) return false;
+  if (NumDies() <= 1) return true;
+  if (!m_DieInfo_p || die >= NumDies()) return false;
   m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
   u32 wanted = 0xFF;
   if (dies) {
@@ -260,7 +274,7 @@ void StdNand::EnableDutsExcept(int socket, bool disabled[4]) {
 int StdNand::GetSocketEnumFromWord(u16 n) { return n <= 4 ? n : 0; }
 
 u8 StdNand::ResetDevice() {
-  const u32 ndies = stdnand::NumDies(*m_DevParms_p);
+  const u32 ndies = NumDies();
   u8 r = 0;
   for (u32 die = 0; die < ndies && r == 0; ++die) {
     SwitchToDie(die, nullptr);
@@ -292,13 +306,9 @@ int StdNand::BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, u32 addr, bool rep
   CmdCycle(api, 0x70);
   if (polls <= 0) return 0;
 
-  u16 busy = 0;
-  for (int i = 0; i < polls; ++i) {
-    busy = *api.m_GangData_p;
-    if (!busy) return 0;
-    if (m_DevParms_p->mode_flags & MODEF_STATUS_REISSUE) CmdCycle(api, 0x70);
-    SpinDelay(kShortSpin);
-  }
+  const u16 busy =
+      PollStatus(api, (u32)polls, (m_DevParms_p->mode_flags & MODEF_STATUS_REISSUE) != 0);
+  if (!busy) return 0;
   if (report && !MisCompare(op, (u8)busy, addr, 0)) return 1;
   return 0;
 }

@@ -24,11 +24,6 @@ constexpr u8 READ_MAIN_ARRAY = 0x00;
 
 namespace stdnand {
 
-// Number of dies of the device (mode flags bits 11..8, plus one).
-inline u32 NumDies(const DEVPARMS& parms) {
-  return ((parms.mode_flags & MODEF_DIES_M1) >> MODEF_DIES_M1_SHIFT) + 1;
-}
-
 void CmdCycle(NANDHardwareAPI& api, u8 cmd);
 // One address cycle with the same byte for every socket.
 void AddrCycle(NANDHardwareAPI& api, u8 a);
@@ -40,43 +35,26 @@ void ReadIdCommand(NANDHardwareAPI& api, bool reissue);
 u32 ColumnCycles(u32 style);
 u32 RowCycles(u32 style);
 
-// The address cycles of the style for column col and the four rows. With
-// skt_regs the engine loads the socket address registers itself with
-// interrupts masked, else the hardware layer's AddrWriteSet does it.
+// The address cycles of the style for column col and the four rows, each
+// through the hardware layer's AddrWriteSet; with skt_regs interrupts are
+// masked around each load-and-clear of the socket address registers.
 void AddrCyclesPerSocket(NANDHardwareAPI& api, u32 style, bool skt_regs, u32 col,
                          const u32 rows[4], bool row_only);
 
-// The sequencer set-up calls of the hardware layer, made only when the
-// hardware layer of this build provides them (the 0 picks the first form).
-template <class H>
-auto SetFPGADefaultsOf(H* h, int) -> decltype(h->SetFPGADefaults(), void()) {
-  h->SetFPGADefaults();
-}
-template <class H>
-void SetFPGADefaultsOf(H*, long) {}
+// The image byte address and length of a sector, from the sector table or,
+// without one, from the sector groups; false when the layout has no such
+// sector.
+bool SectorSpan(const DEVSECTORS* sects, u32 count, const DEVSECTORGROUPS* groups, u32 sector,
+                u64& start, u64& bytes);
 
-template <class H>
-auto SM_InitNandParametersOf(H* h, NAND_API_PARMS* p, int)
-    -> decltype(h->SM_InitNandParameters(p), void()) {
-  h->SM_InitNandParameters(p);
-}
-template <class H>
-void SM_InitNandParametersOf(H*, NAND_API_PARMS*, long) {}
-
-template <class H>
-auto SB_ResetOf(H* h, int) -> decltype(h->SB_Reset(), void()) {
-  h->SB_Reset();
-}
-template <class H>
-void SB_ResetOf(H*, long) {}
+// Polls the gang port's status up to polls times, a short spin apart, and
+// re-issues 70h after each read when reissue is set: 0 once every socket
+// compares, else the last status read.
+u16 PollStatus(NANDHardwareAPI& api, u32 polls, bool reissue);
 
 // A short delay: an empty loop of n iterations. It makes no bus access, so
 // the virtual clock does not move.
 void SpinDelay(u32 n);
-
-// Formats one line and posts it to the host's event log (at most 255
-// characters are kept).
-void EventLogf(ProgAPI* api, const char* fmt, ...) PRINTF_LIKE(2, 3);
 
 // Appends "1, ", "2, ", "3, ", "4, " for the sockets 3, 2, 1, 0 of mask, in
 // that order, to the text in buf (buf_len bytes, always terminated).

@@ -84,16 +84,6 @@ namespace {
 const char kFreePagesFile[] = "StdNandFreePages";
 }
 
-// The image byte range of a block from the device's sector table; false
-// when the table does not hold the block.
-static bool BlockImageRange(const DEVSECTORS* sectors, u32 num_sectors, u32 block, u64& start,
-                            u64& size) {
-  if (!sectors || block >= num_sectors || sectors[block].end < sectors[block].start) return false;
-  start = sectors[block].start;
-  size = (u64)sectors[block].end - sectors[block].start + 1;
-  return true;
-}
-
 int StdNand::PreProgVeriBlocks() {
   if (!m_bb_mgr_p) return 0;
   const u32 n = m_bb_mgr_p->GetNumBlocksPreProg();
@@ -128,8 +118,8 @@ int StdNand::PreProgVeriBlocks() {
     m_FlashProgAPI_p->EventLogPost(line);
 
     u64 start = 0, size = 0;
-    const bool in_layout = BlockImageRange(m_DevSectors_p, m_DevParms_p->num_sectors, block,
-                                           start, size);
+    const bool in_layout = stdnand::SectorSpan(m_DevSectors_p, m_DevParms_p->num_sectors,
+                                               nullptr, block, start, size);
     if (!in_layout || start + size > imageSize) {
       // Beyond the image (or outside the layout): erased data, map untouched.
       memset(buf, 0xFF, blockBytes);

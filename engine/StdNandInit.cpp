@@ -54,6 +54,16 @@ void* StdNand::HostAlloc(u32 bytes, const char* text) {
   return p;
 }
 
+void StdNand::SetUpHardwareLayer() {
+  if (m_nand_api_p->SpeedUpInstalled()) {
+    NAND_API_PARMS parms;
+    InitAPIParams(&parms);
+    m_nand_api_p->SetFPGADefaults();
+    m_nand_api_p->SM_InitNandParameters(&parms);
+  }
+  m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+}
+
 u32 StdNand::NumDies() const {
   return ((m_DevParms_p->mode_flags & MODEF_DIES_M1) >> MODEF_DIES_M1_SHIFT) + 1;
 }
@@ -93,13 +103,7 @@ void StdNand::Initialize() {
   m_uSdelayBusyPoll = 50 * ((1u << exp) - 1);
   dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", (int)m_uSdelayBusyPoll);
 
-  if (m_nand_api_p->SpeedUpInstalled()) {
-    NAND_API_PARMS parms;
-    InitAPIParams(&parms);
-    stdnand::SetFPGADefaultsOf(m_nand_api_p, 0);
-    stdnand::SM_InitNandParametersOf(m_nand_api_p, &parms, 0);
-  }
-  m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+  SetUpHardwareLayer();
 
   BadBlockMgr::GetAllBBSchemes();
   if (!m_bb_mgr_p) {

@@ -16,31 +16,6 @@
 // The source name errors carry.
 static const char kFile[] = "StdNandOtp";
 
-namespace {
-
-// The image byte address and length of a sector; false when the layout has
-// no such sector.
-bool SectorSpan(const DEVSECTORS* sects, u32 count, const DEVSECTORGROUPS* groups, u32 sector,
-                u64& start, u64& bytes) {
-  if (sects) {
-    if (sector >= count || sects[sector].end < sects[sector].start) return false;
-    start = sects[sector].start;
-    bytes = (u64)sects[sector].end - sects[sector].start + 1;
-    return true;
-  }
-  for (u32 k = sector; groups && groups->sector_size && groups->num_sectors; ++groups) {
-    if (k < groups->num_sectors) {
-      start = groups->group_start + (u64)k * groups->sector_size;
-      bytes = groups->sector_size;
-      return true;
-    }
-    k -= groups->num_sectors;
-  }
-  return false;
-}
-
-}  // namespace
-
 // The program status of a page or OTP area the processor wrote outside the
 // pipelined checks (in sequencer mode the sequencer's result covers only its
 // own pages): ready, bit 7 set and bit 0 (fail) clear on every socket. 0, or
@@ -51,13 +26,7 @@ int StdNand::CpuPageStatus(u32 addr) {
   *m_CompMaskReg_p = (u16)~(m_ReadyBit | 0x81);
   stdnand::CmdCycle(api, 0x70);
   const bool reissue = (m_DevParms_p->mode_flags & MODEF_STATUS_REISSUE) != 0;
-  u16 flags = 0;
-  for (u32 i = 0; i < m_DevParms_p->prog_poll_cnt; ++i) {
-    flags = *api.m_GangData_p;
-    if (!flags) break;
-    if (reissue) stdnand::CmdCycle(api, 0x70);
-    stdnand::SpinDelay(10);
-  }
+  const u16 flags = stdnand::PollStatus(api, m_DevParms_p->prog_poll_cnt, reissue);
   if (!flags) return 0;
   const u16 expected = *m_CompValueReg_p;
   return MisCompare(AlgorithmTypes::PROGRAM, (u8)flags, addr, expected) ? 0 : 6;
@@ -112,13 +81,13 @@ int StdNand::OtpWalk(AlgorithmTypes::DEV_OP_E op, ImagePageInfo* impi) {
     // The area's length and, for program, verify and read, its place in the
     // host's window, which it must lie inside.
     u64 start = 0, bytes = 0;
-    if (!SectorSpan(m_DevSectors_p, m_DevParms_p->num_sectors, groups, e.sector, start, bytes))
+    if (!stdnand::SectorSpan(m_DevSectors_p, m_DevParms_p->num_sectors, groups, e.sector, start, bytes))
       Raise(40, __LINE__, kFile, "");
     const u32 size = (u32)(bytes / bytes_per_word);
     u8* data = nullptr;
     if (!blank) {
       u64 first_start = 0, first_bytes = 0;
-      if (!SectorSpan(m_DevSectors_p, m_DevParms_p->num_sectors, groups, impi->first_sector,
+      if (!stdnand::SectorSpan(m_DevSectors_p, m_DevParms_p->num_sectors, groups, impi->first_sector,
                       first_start, first_bytes) ||
           !impi->beg_data_p || !impi->end_data_p || impi->end_data_p < impi->beg_data_p ||
           start < first_start)

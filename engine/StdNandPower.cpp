@@ -59,13 +59,7 @@ int StdNand::SetUpPrePowerUp() {
   if (m_SecondaryBadBlockInfo_p) memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
 
   NANDHardwareAPI& api = *m_nand_api_p;
-  if (api.SpeedUpInstalled()) {
-    NAND_API_PARMS p;
-    InitAPIParams(&p);
-    stdnand::SetFPGADefaultsOf(&api, 0);
-    stdnand::SM_InitNandParametersOf(&api, &p, 0);
-  }
-  api.InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+  SetUpHardwareLayer();
   if (m_pinSE && m_ProgAPI_p->PinAvailable(m_pinSE))
     m_ProgAPI_p->HostPinSet(m_pinSE, PIN_LOW, 0, 0);
   m_ProgAPI_p->HostPinSet(PIN_WP, PIN_LOW, 0, 0);
@@ -160,7 +154,7 @@ void StdNand::PowerDown() {
   host->SupplyASet(0, 0);
   host->SupplyBSet(0, 0);
   host->SupplyCSet(0, 1);
-  if (set_up && m_nand_api_p->SpeedUpInstalled()) stdnand::SB_ResetOf(m_nand_api_p, 0);
+  if (set_up && m_nand_api_p->SpeedUpInstalled()) m_nand_api_p->SB_Reset();
 }
 
 // The power-down rescan against the power-up scan: a block whose state
@@ -177,7 +171,7 @@ void StdNand::ReportChangedBadBlocks() {
     const u8 was = m_PrimaryBadBlockInfo_p[b], now = m_SecondaryBadBlockInfo_p[b];
     const u8 diff = (u8)((was ^ now) & active);
     if (!diff) continue;
-    stdnand::EventLogf(m_ProgAPI_p, "Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n",
+    EvtLog("Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n",
                        (int)b, (unsigned)was, (unsigned)now);
     fail |= diff;
   }
@@ -193,7 +187,7 @@ bool StdNand::IDCheck() {
   dbgprintf("StdNand::IDCheck()\n");
   SwitchToDie(0, nullptr);
   bool ok = true;
-  const u32 ndies = stdnand::NumDies(parms);
+  const u32 ndies = NumDies();
   for (u32 die = 0; die < ndies && ok; ++die) {
     SwitchToDie(die, nullptr);
     api.PinSet(m_pinCE, PIN_LOW);
@@ -226,11 +220,11 @@ bool StdNand::IDCheck() {
 bool StdNand::IDCheckLoop(int count) {
   NANDHardwareAPI& api = *m_nand_api_p;
   const DEVPARMS& parms = *m_DevParms_p;
-  stdnand::EventLogf(m_ProgAPI_p, "StdNand::IDCheckLoop: count = %d", count);
+  EvtLog("StdNand::IDCheckLoop: count = %d", count);
   SwitchToDie(0, nullptr);
   *m_CompMaskReg_p = m_DefBBMarkCompMask;
   bool ok = true;
-  const u32 ndies = stdnand::NumDies(parms);
+  const u32 ndies = NumDies();
   for (u32 die = 0; die < ndies && ok; ++die) {
     SwitchToDie(die, nullptr);
     for (int i = 0; i < count && ok; ++i) {

@@ -19,19 +19,6 @@ static const char kFile[] = "StdNandProgram";
 
 namespace {
 
-void Command(NANDHardwareAPI* h, u8 cmd) { stdnand::CmdCycle(*h, cmd); }
-
-// The sequencer's program result when the hardware layer of this build has
-// the sequencer; false when it has not.
-template <class H>
-auto SMProgResultOf(H* h, u32* flags, int) -> decltype(h->SM_ProgData_GetResult(), bool()) {
-  *flags = (u32)h->SM_ProgData_GetResult();
-  return true;
-}
-template <class H>
-bool SMProgResultOf(H*, u32*, long) {
-  return false;
-}
 
 }  // namespace
 
@@ -142,7 +129,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) 
       PageProgramGang(data[0], words);
     else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET)
       PageProgramSet(data, words);
-    Command(m_nand_api_p, 0x10);
+    stdnand::CmdCycle(*m_nand_api_p, 0x10);
     stdnand::SpinDelay(10);
 
     if (status_each_page) {
@@ -160,16 +147,6 @@ namespace {
 
 // Up to polls gang reads of the status, each a per-socket mismatch mask
 // against the loaded compare value; the last read (0 = every socket passed).
-u16 PollStatus(NANDHardwareAPI* h, u32 polls, bool reissue) {
-  u16 flags = 0;
-  for (u32 n = 0; n < polls; ++n) {
-    flags = *h->m_GangData_p;
-    if (flags == 0) return 0;
-    if (reissue) Command(h, 0x70);
-    stdnand::SpinDelay(10);
-  }
-  return flags;
-}
 
 }  // namespace
 
@@ -182,12 +159,11 @@ int StdNand::GetProgResult(u32 block, u32[4], u32 page) {
   const bool std_mode =
       (m_DevParms_p->mode_flags & MODEF_FORCE_STD) || !m_nand_api_p->SpeedUpInstalled();
   if (!std_mode) {
-    if (!SMProgResultOf(m_nand_api_p, &flags, 0))
-      Raise(33, __LINE__, kFile, "SM_ProgData_GetResult");
+    flags = m_nand_api_p->SM_ProgData_GetResult();
   } else {
     stdnand::SpinDelay(m_uSdelayBusyPoll * 10);
-    Command(m_nand_api_p, 0x70);
-    flags = PollStatus(m_nand_api_p, m_DevParms_p->prog_poll_cnt,
+    stdnand::CmdCycle(*m_nand_api_p, 0x70);
+    flags = stdnand::PollStatus(*m_nand_api_p, m_DevParms_p->prog_poll_cnt,
                        (m_DevParms_p->mode_flags & MODEF_STATUS_REISSUE) != 0);
   }
   if (!flags) return 0;
@@ -198,10 +174,10 @@ int StdNand::GetProgResult(u32 block, u32[4], u32 page) {
 }
 
 int StdNand::ProgStatusCheck() {
-  Command(m_nand_api_p, 0x70);
+  stdnand::CmdCycle(*m_nand_api_p, 0x70);
   *m_CompValueReg_p = (u16)(m_ReadyBit | 0x80);
   *m_CompMaskReg_p = (u16)~(m_ReadyBit | 0x81);
-  const u16 flags = PollStatus(m_nand_api_p, m_DevParms_p->prog_poll_cnt,
+  const u16 flags = stdnand::PollStatus(*m_nand_api_p, m_DevParms_p->prog_poll_cnt,
                                (m_DevParms_p->mode_flags & MODEF_STATUS_REISSUE) != 0);
   if (!flags) return 0;
   const u16 expected = *m_CompValueReg_p;

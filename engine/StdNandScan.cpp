@@ -290,7 +290,7 @@ void StdNand::BBScanPageCheckStyle() {
 
   NANDHardwareAPI& api = *m_nand_api_p;
   const DEVPARMS& parms = *m_DevParms_p;
-  const u32 ndies = stdnand::NumDies(parms);
+  const u32 ndies = NumDies();
   int seen = 0;
   for (u32 die = 0; die < ndies; ++die) {
     SwitchToDie(die, nullptr);
@@ -356,7 +356,7 @@ int StdNand::BBScanDefault(u8* info, bool& close) {
   int result = 0;
   int seen = 0;
   api.PinSet(m_pinCE, PIN_LOW);
-  const u32 ndies = stdnand::NumDies(parms);
+  const u32 ndies = NumDies();
   for (u32 die = 0; die < ndies; ++die) {
     SwitchToDie(die, nullptr);
     for (u32 blk = m_DieInfo_p[die].first_blk; blk <= m_DieInfo_p[die].last_blk; ++blk) {
@@ -592,7 +592,7 @@ void StdNand::CheckImageBadBlkmark(u32 words, u8** data,
       good = (u16)(ld_be16(spare + off) | m_BBMarkCompMask) == 0xFFFF;
     }
     if (good) continue;
-    stdnand::EventLogf(m_ProgAPI_p, "Datafile has invalid bad block mark: blk=%d, page=%d\n",
+    EvtLog("Datafile has invalid bad block mark: blk=%d, page=%d\n",
                        (int)blk, (int)page);
     char text[160];
     snprintf(text, sizeof text,

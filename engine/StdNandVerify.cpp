@@ -26,7 +26,6 @@ constexpr u32 kNoLimit = 0x0FFFFFFF;
 // Sectors of 512 bytes the bit-error records are kept for (32 KB of main area).
 constexpr u32 kMaxSectors = 64;
 
-void Command(NANDHardwareAPI* h, u8 cmd) { stdnand::CmdCycle(*h, cmd); }
 
 u32 BitsSet(u32 v) {
   u32 n = 0;
@@ -142,12 +141,12 @@ int StdNand::PageReadSetUp(u32 block, u32 dieblocks[4], u32 page, bool mask_irq)
     if (irq_off) IrqRestore(irq);
     return 1;
   }
-  Command(m_nand_api_p, 0x30);
+  stdnand::CmdCycle(*m_nand_api_p, 0x30);
   if (irq_off) IrqRestore(irq);
   if (BusyWait((int)m_read_timeout, AlgorithmTypes::READ, DeviceAddrCompute(block, page), true))
     return 1;
-  Command(m_nand_api_p, 0x00);
-  if (bus & BUSF_LARGE_PAGE_X) Command(m_nand_api_p, 0x30);
+  stdnand::CmdCycle(*m_nand_api_p, 0x00);
+  if (bus & BUSF_LARGE_PAGE_X) stdnand::CmdCycle(*m_nand_api_p, 0x30);
   stdnand::SpinDelay(10);
   return 0;
 }
