@@ -202,6 +202,10 @@ class StdNand : public FlashAlg64 {
   void GenerateDevAddr(u32 dieblocks[4], u32 page, u32 out[5]);
   // The status check of a page the processor wrote in sequencer mode.
   int CpuPageStatus(u32 addr);
+  // A page with per-socket data, written by the processor inside a sequencer
+  // walk: 0, 2 (address set-up failed) or 6 (busy or status failure).
+  int ProgramPagePerSocket(u32 block, u32 dieblocks[4], u32 page, u8* data[4], u32 words,
+                           u32 polls);
 
   // ---- verify and read ----
   int Verify_Std(ImagePageInfo& impi);

@@ -290,19 +290,10 @@ int StdNand::PV_SB(ImagePageInfo& impi, AlgorithmTypes::DEV_OP_E op) {
           if (m != 0) {
             if (m != 0xF) SetDutsState(m);
             api.SM_ResetSwitchMask();
-            const u32 here = DeviceAddrCompute(blk, p);
             if (program) {
-              const u32 polls = m_DevParms_p->prog_poll_cnt;
-              if (BlkAddSet(0x80, false, blk, dieblocks, p, polls, false)) {
+              if (ProgramPagePerSocket(blk, dieblocks, p, data, words,
+                                       m_DevParms_p->prog_poll_cnt) != 0)
                 result = fail;
-              } else {
-                PageProgramSet(data, words);
-                stdnand::CmdCycle(api, 0x10);
-                stdnand::SpinDelay(10);
-                if (BusyWait((int)polls, AlgorithmTypes::PROGRAM, here, true) ||
-                    CpuPageStatus(here) != 0)
-                  result = fail;
-              }
             } else if (PageReadSetUp(blk, dieblocks, p, false)) {
               result = fail;
             } else if (PageVerifySet(blk, p, data, words) != 0) {

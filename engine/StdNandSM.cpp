@@ -68,6 +68,16 @@ int StdNand::Program_SM(ImagePageInfo& impi) {
   return result;
 }
 
+int StdNand::ProgramPagePerSocket(u32 block, u32 dieblocks[4], u32 page, u8* data[4],
+                                  u32 words, u32 polls) {
+  if (BlkAddSet(0x80, false, block, dieblocks, page, polls, false)) return 2;
+  PageProgramSet(data, words);
+  stdnand::CmdCycle(*m_nand_api_p, 0x10);
+  stdnand::SpinDelay(10);
+  const u32 here = DeviceAddrCompute(block, page);
+  return BusyWait((int)polls, AlgorithmTypes::PROGRAM, here, true) ? 6 : CpuPageStatus(here);
+}
+
 int StdNand::ProgramBlock_SM(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) {
   NANDHardwareAPI& api = *m_nand_api_p;
   CheckBlockFreePages(impi, block);
@@ -102,16 +112,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& impi, u32 block, u32 dieblocks[4]) {
       api.SM_DataWriteBuff8(words, second);
     } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
       api.SM_ResetSwitchMask();
-      const u32 here = DeviceAddrCompute(block, p);
-      int r;
-      if (BlkAddSet(0x80, false, block, dieblocks, p, polls, false)) {
-        r = 2;
-      } else {
-        PageProgramSet(data, words);
-        stdnand::CmdCycle(api, 0x10);
-        stdnand::SpinDelay(10);
-        r = BusyWait((int)polls, AlgorithmTypes::PROGRAM, here, true) ? 6 : CpuPageStatus(here);
-      }
+      const int r = ProgramPagePerSocket(block, dieblocks, p, data, words, polls);
       if (result == 0) result = r;
       api.SM_SetSwitchMask(2, 1);
     }

@@ -240,9 +240,6 @@ void StdNand::BBScanTableStyle() {
   }
   u16* bufs[4] = {static_cast<u16*>(b0.get()), static_cast<u16*>(b1.get()),
                   static_cast<u16*>(b2.get()), static_cast<u16*>(b3.get())};
-  vu16_p regs[4];
-  for (int n = 0; n < 4; ++n)
-    regs[n] = hw::At<u16>(m_ProgAPI_p->HwResourceGet((HW_RES_E)(HW_RES_DUT_DATA_1 + n)));
 
   const vu16_p gang = m_nand_api_p->m_GangData_p;
   const u32 limit = (u32)m_PagesPerBlk * m_DevBlocks;
@@ -263,7 +260,7 @@ void StdNand::BBScanTableStyle() {
     if (!BBScanReadPage((u32)blk, dieblocks, (u32)page)) return;
     for (u32 k = 0; k < m_PageWords; ++k) {
       (void)(u16)*gang;
-      for (int n = 0; n < 4; ++n) bufs[n][k] = *regs[n];
+      for (int n = 0; n < 4; ++n) bufs[n][k] = *m_DataRegs[n];
     }
     if (!m_bb_mgr_p->BB_TableAnalyzeResult((int)idx, bufs)) return;
   }

@@ -1,6 +1,7 @@
 // NANDHardwareAPI: set-up, pins, bus cycles, processor compare, bit-error
 // statistics and FPGA self-tests.
 #include "hw/NANDAPI.h"
+#include "hw/NANDAPI_Regs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,6 @@
 #include "platform/endian.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/rtos.h"
-
-#define NAND_ERROR(code, text) ExceptionThrow((code), __LINE__, "NANDAPI", (text))
 
 namespace {
 
@@ -40,11 +39,6 @@ const hw::BusAddr kMassStorageCtrl = 0xFA800218;
 const hw::BusAddr kMassStorageLength1 = 0xFA800228;
 const hw::BusAddr kMassStorageLength2 = 0xFA800240;
 const hw::BusAddr kCpuTimer = 0xFA20099C;
-
-// SM_CTRL bits.
-const u32 SM_CTRL_BUSY = 0x1;
-const u32 SM_CTRL_RESET = 0x10000;
-const u32 SM_CTRL_DATA_INPUT = 0x20000;
 
 // Control-register bit that, with the oscillator register's, drives the data
 // pins on CE-switch adapters.

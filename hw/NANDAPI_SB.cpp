@@ -10,18 +10,10 @@
 #include <cstdio>
 
 #include "hw/NANDAPI.h"
+#include "hw/NANDAPI_Regs.h"
 #include "platform/endian.h"
 
-#define NAND_ERROR(code, text) ExceptionThrow((code), __LINE__, "NANDAPI", (text))
-
 namespace {
-
-const u32 kSMBusy = 0x1;
-const u32 kSMProgram = 0x100;
-const u32 kSMCompare = 0x200;
-const u32 kSMCompareAlt = 0x400;
-const u32 kSecondBuffer = 0x20000000;
-
 const u32 MS_BUSY = 0x400;
 const u32 MS_ERR_FLAGS[3] = {0x800, 0x1000, 0x2000};
 const u32 MS_BUF_SELECT = 0x4000;
@@ -39,23 +31,23 @@ const u32 kWaitDonePolls = 750000;
 
 void NANDHardwareAPI::SB_StartOp(AlgorithmTypes::DEV_OP_E op, u32 count, u32 bram_addr,
                                  bool compare_mode, bool set_length, bool second) {
-  if (*m_SM_CTRL_REG & kSMBusy) NAND_ERROR(32, "SB_StartOp: SM is busy!");
+  if (*m_SM_CTRL_REG & SM_CTRL_BUSY) NAND_ERROR(32, "SB_StartOp: SM is busy!");
   const bool wide = m_DataWidth == 16;
   if (set_length) {
     const u32 bytes = wide ? count * 2 : count;
     *m_MS_LENGTH1_REG = bytes;
     *m_MS_LENGTH2_REG = bytes;
   }
-  *m_SM_START_ADDR_REG = (count & 0xFFFF) + (second ? kSecondBuffer : 0);
+  *m_SM_START_ADDR_REG = (count & 0xFFFF) + (second ? SM_START_SECOND : 0);
   u32 offset = bram_addr % SB_PAGE_RAM_SIZE;
   *m_SB_OFFSET_REG = wide ? offset / 2 : offset;
   switch (op) {
     case AlgorithmTypes::PROGRAM:
-      *m_SM_CTRL_REG |= kSMProgram;
+      *m_SM_CTRL_REG |= SM_CTRL_PROGRAM;
       break;
     case AlgorithmTypes::VERIFY:
     case AlgorithmTypes::BLANK_CHECK:
-      *m_SM_CTRL_REG |= compare_mode ? kSMCompare : kSMCompareAlt;
+      *m_SM_CTRL_REG |= compare_mode ? SM_CTRL_COMPARE : SM_CTRL_COMPARE_ALT;
       break;
     default:
       break;

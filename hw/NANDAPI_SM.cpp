@@ -5,27 +5,15 @@
 #include <cstdio>
 
 #include "hw/NANDAPI.h"
+#include "hw/NANDAPI_Regs.h"
 #include "platform/endian.h"
 #include "platform/rtos.h"
 
-#define NAND_ERROR(code, text) ExceptionThrow((code), __LINE__, "NANDAPI", (text))
-
 namespace {
-
-// SM_CTRL bits.
-const u32 SM_CTRL_BUSY = 0x1;
-const u32 SM_CTRL_DUT_TIMEOUT = 0xF0;
-const u32 SM_CTRL_PROGRAM = 0x100;
-const u32 SM_CTRL_COMPARE = 0x200;
-const u32 SM_CTRL_COMPARE_ALT = 0x400;
-const u32 SM_CTRL_RESET = 0x10000;
 
 // SM_CONFIG fields.
 const u32 SM_CONFIG_TWO_BYTE_READ = 0x10;
 const u32 SM_CONFIG_INTERLEAVED_VERIFY = 0x20;
-
-// Start register: the second buffer's flag (and address set 2).
-const u32 SM_START_SECOND = 0x20000000;
 
 const u32 kAddrSetWords = 5;
 const u32 kAddrSet2Word = 8;  // address set 2 is 32 bytes into window 2
