@@ -8,7 +8,7 @@
 #include "platform/rtos.h"
 
 namespace {
-const char* const kFile = "BBMgr_None";
+const char* const kFile = "..\\BBMgr_None";
 }
 
 BadBlockMgr* BBMgr_None::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_None>(p); }

@@ -10,7 +10,7 @@
 #include "platform/rtos.h"
 
 namespace {
-const char* const kFile = "BBMgr_None_IgnoreBB";
+const char* const kFile = "..\\BBMgr_None_IgnoreBB";
 }
 
 BadBlockMgr* BBMgr_None_IgnoreBB::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_None_IgnoreBB>(p); }

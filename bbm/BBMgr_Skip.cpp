@@ -7,6 +7,10 @@
 
 #include "platform/rtos.h"
 
+namespace {
+const char* const kFile = "..\\BBMgr_Skip";
+}  // namespace
+
 BadBlockMgr* BBMgr_Skip::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Skip>(p); }
 
 BBMgr_Skip::BBMgr_Skip(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max,
@@ -24,7 +28,7 @@ void BBMgr_Skip::BlockNumTranslate(u32 logical, u32 phys[4]) {
 }
 
 void BBMgr_Skip::BlockNumTranslate(u32 logical, u32 phys[4], u32 start) {
-  SkipWalk(logical, phys, start, 0xF);
+  SkipWalk(logical, phys, start, 0xF, kFile);
 }
 
 u32 BBMgr_Skip::NumBlocksProgGet() {

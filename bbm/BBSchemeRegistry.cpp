@@ -23,9 +23,6 @@ namespace {
 
 const char* const kFile = "BBSchemeRegistry";
 
-// File-name answer of a row whose scheme class is not in this build.
-const char kNotBuilt[] = "(not built)";
-
 struct BBSchemeRow {
   int id;
   const char* name;
@@ -37,169 +34,173 @@ struct BBSchemeRow {
 // display names are not, and they are stored exactly as users know them
 // (odd spellings included).
 //
+// File names are the schemes' source files as paths relative to the
+// registry ("..\\BBMgr_Skip"), the same text their errors carry; every row
+// has its own, built or not.
+//
 // Rule for adding a scheme class: never add, remove or move a row. Fill in
-// the construct function of the class's own row (and its source file name)
-// here. Rows marked "constructs X" hand out another class's construct
-// function: fill them in when X is built.
+// the construct function of the class's own row here. Rows marked
+// "constructs X" hand out another class's construct function: fill them in
+// when X is built.
 const BBSchemeRow kRows[] = {
-    {0x0, "None", "BBMgr_None", BBMgr_None::Construct},  // 1
-    {0x1, "Skip Bad Blocks", "BBMgr_Skip", BBMgr_Skip::Construct},  // 2
-    {0x35, "Techsonic Mode4 style", kNotBuilt, nullptr},  // 3
-    {0x48, "Techsonic Mode5 style", kNotBuilt, nullptr},  // 4
-    {0xB, "File System style", kNotBuilt, nullptr},  // 5
-    {0x21, "Samsung GBBM2", kNotBuilt, nullptr},  // 6
-    {0x1C, "Samsung GBBM2_UPCB", kNotBuilt, nullptr},  // 7
-    {0x27, "Skip PalmOne", kNotBuilt, nullptr},  // 8
-    {0x33, "Voicemate2", kNotBuilt, nullptr},  // 9
-    {0x3C, "Skip with Specail Bad Block Mark", kNotBuilt, nullptr},  // 10
-    {0x10, "Samsung Windows CE style", kNotBuilt, nullptr},  // 11
-    {0x15, "1000 Logical Block Skip", kNotBuilt, nullptr},  // 12
-    {0x36, "1000 Logical Block Skip 2.0", kNotBuilt, nullptr},  // 13
-    {0x41, "Voicemate2", kNotBuilt, nullptr},  // 14
-    {0x42, "Skip with Partition style", kNotBuilt, nullptr},  // 15
-    {0x6, "Qualcomm MSM6100 style", kNotBuilt, nullptr},  // 16
-    {0x1A, "Qualcomm Multiple Partition style", kNotBuilt, nullptr},  // 17
-    {0x9, "Qualcomm MSM6100 EFS style", kNotBuilt, nullptr},  // 18
-    {0x58, "Skip_Inventec", kNotBuilt, nullptr},  // 19
-    {0x54, "Skip with DPS", kNotBuilt, nullptr},  // 20
-    {0x5D, "Palm MultiPartition", kNotBuilt, nullptr},  // 21
-    {0x5E, "Skip with Required Good Blocks", kNotBuilt, nullptr},  // 22
-    {0x74, "Generic Multiple Partition", kNotBuilt, nullptr},  // 23
-    {0x72, "X-Loader Skip", kNotBuilt, nullptr},  // 24
-    {0x73, "Qualcomm Multiple Partition v2.1", kNotBuilt, nullptr},  // 25
-    {0x62, "Skip Bad Blocks for MLC", kNotBuilt, nullptr},  // 26
-    {0x5F, "GBBM v2.2 for SMD Image Format", kNotBuilt, nullptr},  // 27
-    {0x6B, "Skip Bad Blocks within PrivateArea", kNotBuilt, nullptr},  // 28
-    {0x6C, "Monahans BBM", kNotBuilt, nullptr},  // 29
-    {0x70, "AMAX GBBM v2.2", kNotBuilt, nullptr},  // 30
-    {0x78, "Skip with Partition style", kNotBuilt, nullptr},  // 31
-    {0x6F, "Samsung PocketMory Filesystem", kNotBuilt, nullptr},  // 32
-    {0x4C, "Datalight FlashFX Pro 3.0", kNotBuilt, nullptr},  // 33
-    {0x69, "Marvell File System", kNotBuilt, nullptr},  // 34
-    {0x63, "MTK File Trans format", kNotBuilt, nullptr},  // 35
-    {0x7F, "PAN No Map style", kNotBuilt, nullptr},  // 36
-    {0x81, "NFC MPF", kNotBuilt, nullptr},  // 37
-    {0x86, "Skip_MX31", kNotBuilt, nullptr},  // 38
-    {0x17, "Thales Navigation Skip", kNotBuilt, nullptr},  // 39
-    {0x38, "Qualcomm MSM6280 EFS style", kNotBuilt, nullptr},  // 40
-    {0x8A, "Skip bad blocks MLC2", kNotBuilt, nullptr},  // 41
-    {0xB0, "Skip bad blocks MLC4", kNotBuilt, nullptr},  // 42
-    {0xBA, "Skip bad blocks MLC5", kNotBuilt, nullptr},  // 43
-    {0x8C, "BBM_ReadBack", kNotBuilt, nullptr},  // 44
-    {0x8D, "TI X-Loader and FFX3.0", kNotBuilt, nullptr},  // 45
-    {0x8E, "FlashFX Pro 3.0 with MarvelECC", kNotBuilt, nullptr},  // 46
-    {0x95, "Skip with Partition style", kNotBuilt, nullptr},  // 47
-    {0x96, "Magellan Navigation large blocks", kNotBuilt, nullptr},  // 48
-    {0x2B, "Qualcomm MSM EFS Skip", kNotBuilt, nullptr},  // 49
-    {0x98, "BBM ICERA", kNotBuilt, nullptr},  // 50
-    {0x88, "Infinion Multiple Partitions style", kNotBuilt, nullptr},  // 51
-    {0x99, "Multiple Parition Skip for MLC", kNotBuilt, nullptr},  // 52
-    {0x8B, "Skip bad blocks MLC3", kNotBuilt, nullptr},  // 53
-    {0x9C, "Mixed style Multiple Partition", kNotBuilt, nullptr},  // 54
-    {0x9D, "MTK NAND FDM 4.5", kNotBuilt, nullptr},  // 55
-    {0xA0, "Multi-Partition w NFC an BBT", kNotBuilt, nullptr},  // 56
-    {0x4D, "Samsung GBBM2.2 For PIA File", kNotBuilt, nullptr},  // 57
-    {0xA6, "Skip HCC EFFS", kNotBuilt, nullptr},  // 58
-    {0xAD, "Generic MPF NFC_IMX_ECC & BBT", kNotBuilt, nullptr},  // 59
-    {0xAE, "Motorola NAND", kNotBuilt, nullptr},  // 60
-    {0x92, "EMP File System for SDKR2A", kNotBuilt, nullptr},  // 61
-    {0xB5, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
-    {0x56, "BroadCom XOR Remapping", kNotBuilt, nullptr},  // 63
-    {0xB1, "Skip_MX51", kNotBuilt, nullptr},  // 64
-    {0xC5, "Skip_iMX51_2Kpage", kNotBuilt, nullptr},  // 65
-    {0xB8, "Multiple Partition Uboot", kNotBuilt, nullptr},  // 66
-    {0xB7, "Skip in Partitions with Table", kNotBuilt, nullptr},  // 67
-    {0xBE, "Harman Multiple Partition style", kNotBuilt, nullptr},  // 68
-    {0xC0, "Skip With Monahans ECC", kNotBuilt, nullptr},  // 69
-    {0xC9, "Monahans with AtmelECC", kNotBuilt, nullptr},  // 70
-    {0xCE, "Datalight FlashFX Pro 3.3", kNotBuilt, nullptr},  // 71
-    {0xCB, "Mixed style Multiple Partition", kNotBuilt, nullptr},  // 72
-    {0xD0, "FlashFX Pro 3.3 with BCM5892", kNotBuilt, nullptr},  // 73
-    {0xD1, "Block 0 Only", kNotBuilt, nullptr},  // 74
-    {0xAC, "XSR with ADI solution", kNotBuilt, nullptr},  // 75
-    {0xB2, "MTK WCT/SE2/CS5 Style", kNotBuilt, nullptr},  // 76
-    {0x94, "WSP NAND Training", kNotBuilt, nullptr},  // 77
-    {0xD2, "Datalight FlashFX Pro 4.1", kNotBuilt, nullptr},  // 78
-    {0xD4, "FlashFX Pro 4.1 with OMAP", kNotBuilt, nullptr},  // 79
-    {0xD5, "MTK_MTD_MP", kNotBuilt, nullptr},  // 80
-    {0xD6, "MTK_MTD_MP", kNotBuilt, nullptr},  // 81
-    {0xD7, "Skip with Partition V21 style", kNotBuilt, nullptr},  // 82
-    {0xD9, "Qualcomm Multiple Partition style", kNotBuilt, nullptr},  // 83
-    {0xA9, "PAN No Map Config style", kNotBuilt, nullptr},  // 84
-    {0xDC, "Generic MPF NFC BBT ECC", kNotBuilt, nullptr},  // 85
-    {0xDB, "QMP with Special BB Mark", kNotBuilt, nullptr},  // 86
-    {0xB6, "NComputing L300 0.4", kNotBuilt, nullptr},  // 87
-    {0xDE, "Lexmark RBA style", kNotBuilt, nullptr},  // 88
-    {0xDD, "Harman Multiple Partition V2 style", kNotBuilt, nullptr},  // 89
-    {0xE1, "Boot Rom", kNotBuilt, nullptr},  // 90
-    {0xE3, "Skip_SG_BBT", kNotBuilt, nullptr},  // 91
-    {0xE6, "Monahans with InternalECC", kNotBuilt, nullptr},  // 92
-    {0xE9, "Monahans with InternalECC V2", kNotBuilt, nullptr},  // 93
-    {0xB9, "MTK WCT/SE2/CS5 Style V306", kNotBuilt, nullptr},  // 94
-    {0xE8, "MTK WCT/SE2/CS5 Style V310", kNotBuilt, nullptr},  // 95
-    {0xEC, "Monahans_FX41_MIX", kNotBuilt, nullptr},  // 96
-    {0xED, "Skip MPF BTSS", kNotBuilt, nullptr},  // 97
-    {0xE7, "QMP with BRCM ECC", kNotBuilt, nullptr},  // 98
-    {0xEE, "MTK Android Nand Writer 6516", kNotBuilt, nullptr},  // 99
-    {0xF0, "BBM ICERA 4bit ECC", kNotBuilt, nullptr},  // 100
-    {0xF2, "Skip With ReedSolomonECC", kNotBuilt, nullptr},  // 101
-    {0xF3, "Multi bad block scheme multi partition style", kNotBuilt, nullptr},  // 102
-    {0x76, "Pantech Bad Block Management", kNotBuilt, nullptr},  // 103
-    {0xF4, "Skip_SG_BBT_MPF", kNotBuilt, nullptr},  // 104
-    {0xDA, "HYUNDAI", kNotBuilt, nullptr},  // 105
-    {0xF7, "Skip BBT", kNotBuilt, nullptr},  // 106
-    {0xF8, "Monahans with BCH ECC", kNotBuilt, nullptr},  // 107
-    {0xFB, "Skip BCH24-EC", kNotBuilt, nullptr},  // 108
-    {0xF9, "Multi bad block scheme multi partition style", kNotBuilt, nullptr},  // 109
-    {0xEA, "MPF MECC", kNotBuilt, nullptr},  // 110
-    {0xFE, "Skip with Check image ECC", kNotBuilt, nullptr},  // 111
-    {0x101, "MPF IECC", kNotBuilt, nullptr},  // 112
-    {0xFC, "Generic MPF NFC IMX25 BBT", kNotBuilt, nullptr},  // 113
-    {0xFA, "HUMAX UBI Style", kNotBuilt, nullptr},  // 114
-    {0x103, "Skip with mixed ECC", kNotBuilt, nullptr},  // 115
-    {0x105, "Skip ECC BL", kNotBuilt, nullptr},  // 116
-    {0x106, "Samsung GBBM2 XSR", kNotBuilt, nullptr},  // 117
-    {0x107, "Datalight FlashFX Tera", kNotBuilt, nullptr},  // 118
-    {0x10A, "QMP v2.1 Enhance", kNotBuilt, nullptr},  // 119; constructs BBMgr_QualcommMPF_21
-    {0x10B, "Skip Avaya", kNotBuilt, nullptr},  // 120
-    {0x10E, "Generic MPF IMX27 BBT", kNotBuilt, nullptr},  // 121
-    {0x113, "RBALGE25", kNotBuilt, nullptr},  // 122
-    {0xA3, "ADI With HiFFS System", kNotBuilt, nullptr},  // 123
-    {0x116, "Skip With 3 ByteECC", "BBMgr_Skip_With_3ByteECC", BBMgr_Skip::Construct},  // 124
-    {0x115, "RBALGE14", kNotBuilt, nullptr},  // 125
-    {0x117, "Qualcomm V2.1 FlashFXPro 4", kNotBuilt, nullptr},  // 126
-    {0x118, "RBALGE22", kNotBuilt, nullptr},  // 127
-    {0x119, "Generic MPF NFC IMX28 BBT", kNotBuilt, nullptr},  // 128
-    {0x11C, "MPF - Davinci", kNotBuilt, nullptr},  // 129
-    {0x11B, "Marvell Multiple Partition style", kNotBuilt, nullptr},  // 130
-    {0xE4, "SKIP OMAP4FX7500", kNotBuilt, nullptr},  // 131
-    {0x100, "Harman Multiple Partition V3 Qoros", kNotBuilt, nullptr},  // 132; constructs BBMgr_QualcommMPF
-    {0x4B, "BBM ZIMG", kNotBuilt, nullptr},  // 133
-    {0x9A, "Humax Multiple Partition style", kNotBuilt, nullptr},  // 134
-    {0x11A, "UBIFS Multiple Partition Style", kNotBuilt, nullptr},  // 135
-    {0xC1, "BCM Rererved Style", kNotBuilt, nullptr},  // 136
-    {0xA7, "Harman Multiple Partition V2.1", kNotBuilt, nullptr},  // 137; constructs BBMgr_QualcommMPF
-    {0x109, "BBM_Visteon", kNotBuilt, nullptr},  // 138
-    {0x75, "L5000 Multiple Partition style", kNotBuilt, nullptr},  // 139
-    {0x111, "None_IgnoreBB", "BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
-    {0x114, "BBM_Visteon_UBI", kNotBuilt, nullptr},  // 141
-    {0x110, "Skip SG BBT MPF V2", kNotBuilt, nullptr},  // 142
-    {0x121, "Generic MPF NFC BBT ECC", kNotBuilt, nullptr},  // 143
-    {0x123, "Generic MPF NFC BBT ECC", kNotBuilt, nullptr},  // 144
-    {0x10D, "Skip SNS", kNotBuilt, nullptr},  // 145
-    {0x122, "Skip MTK8636", kNotBuilt, nullptr},  // 146
-    {0x11E, "BBM_Reserve_BBT", kNotBuilt, nullptr},  // 147
-    {0x11F, "BBM Mixed MM2012", kNotBuilt, nullptr},  // 148
-    {0x104, "H4XX UBIFS Style", kNotBuilt, nullptr},  // 149
-    {0x124, "Harman Multiple Partition v4", kNotBuilt, nullptr},  // 150; constructs BBMgr_QualcommMPF
-    {0x125, "QMP with Partial OOB Region", kNotBuilt, nullptr},  // 151; constructs BBMgr_QualcommMPF_21
-    {0x127, "Skip With 3ByteSAMECC", kNotBuilt, nullptr},  // 152
-    {0x126, "Harman Multiple Partition v4.1", kNotBuilt, nullptr},  // 153; constructs BBMgr_QualcommMPF
-    {0x128, "MP with MX6 BCH ECC", kNotBuilt, nullptr},  // 154; constructs BBMgr_QualcommMPF
-    {0x12A, "QMP v21 En with BB Limitation", kNotBuilt, nullptr},  // 155
-    {0xFD, "HUMAX IP8855E Ubi Style", kNotBuilt, nullptr},  // 156
-    {0x12B, "Skip Bad Blocks with ECC", "BBMgr_SkipWithECC", BBMgr_Skip::Construct},  // 157
-    {0x11D, "ST Skip Bad Blocks", kNotBuilt, nullptr},  // 158
+    {0x0, "None", "..\\BBMgr_None", BBMgr_None::Construct},  // 1
+    {0x1, "Skip Bad Blocks", "..\\BBMgr_Skip", BBMgr_Skip::Construct},  // 2
+    {0x35, "Techsonic Mode4 style", "..\\BBMgr_MODE4", nullptr},  // 3
+    {0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5", nullptr},  // 4
+    {0xB, "File System style", "..\\BBMgr_FS", nullptr},  // 5
+    {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2", nullptr},  // 6
+    {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr},  // 7
+    {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", nullptr},  // 8
+    {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", nullptr},  // 9
+    {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", nullptr},  // 10
+    {0x10, "Samsung Windows CE style", "..\\BBMgr_SamMS", nullptr},  // 11
+    {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", nullptr},  // 12
+    {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", nullptr},  // 13
+    {0x41, "Voicemate2", "..\\BBMgr_Voicemate2_1_27", nullptr},  // 14
+    {0x42, "Skip with Partition style", "..\\BBMgr_Skip_Partition", nullptr},  // 15
+    {0x6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm", nullptr},  // 16
+    {0x1A, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF", nullptr},  // 17
+    {0x9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS", nullptr},  // 18
+    {0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", nullptr},  // 19
+    {0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS", nullptr},  // 20
+    {0x5D, "Palm MultiPartition", "..\\BBMgr_Palm_MultiPartition", nullptr},  // 21
+    {0x5E, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB", nullptr},  // 22
+    {0x74, "Generic Multiple Partition", "..\\BBMgr_GenericMPF", nullptr},  // 23
+    {0x72, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip", nullptr},  // 24
+    {0x73, "Qualcomm Multiple Partition v2.1", "..\\BBMgr_QualcommMPF_21", nullptr},  // 25
+    {0x62, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", nullptr},  // 26
+    {0x5F, "GBBM v2.2 for SMD Image Format", "..\\BBMgr_GBBM22_SMDImageFormat", nullptr},  // 27
+    {0x6B, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea", nullptr},  // 28
+    {0x6C, "Monahans BBM", "..\\BBMgr_Monahans", nullptr},  // 29
+    {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX", nullptr},  // 30
+    {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", nullptr},  // 31
+    {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory", nullptr},  // 32
+    {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3", nullptr},  // 33
+    {0x69, "Marvell File System", "..\\BBMgr_Marvell", nullptr},  // 34
+    {0x63, "MTK File Trans format", "..\\BBMgr_MTK", nullptr},  // 35
+    {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map", nullptr},  // 36
+    {0x81, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition", nullptr},  // 37
+    {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", nullptr},  // 38
+    {0x17, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip", nullptr},  // 39
+    {0x38, "Qualcomm MSM6280 EFS style", "..\\BBMgr_Qualcomm6280EFS", nullptr},  // 40
+    {0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", nullptr},  // 41
+    {0xB0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", nullptr},  // 42
+    {0xBA, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", nullptr},  // 43
+    {0x8C, "BBM_ReadBack", "..\\BBMgr_ReadBack", nullptr},  // 44
+    {0x8D, "TI X-Loader and FFX3.0", "..\\BBMgr_TI_XL_FFX3", nullptr},  // 45
+    {0x8E, "FlashFX Pro 3.0 with MarvelECC", "..\\BBMgr_Datalight_v3_MVECC", nullptr},  // 46
+    {0x95, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", nullptr},  // 47
+    {0x96, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip", nullptr},  // 48
+    {0x2B, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", nullptr},  // 49
+    {0x98, "BBM ICERA", "..\\BBMgr_ICERA", nullptr},  // 50
+    {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", nullptr},  // 51
+    {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", nullptr},  // 52
+    {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", nullptr},  // 53
+    {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", nullptr},  // 54
+    {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45", nullptr},  // 55
+    {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
+    {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121", nullptr},  // 57
+    {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", nullptr},  // 58
+    {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT", nullptr},  // 59
+    {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND", nullptr},  // 60
+    {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", nullptr},  // 61
+    {0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
+    {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", nullptr},  // 63
+    {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", nullptr},  // 64
+    {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", nullptr},  // 65
+    {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot", nullptr},  // 66
+    {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", nullptr},  // 67
+    {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", nullptr},  // 68
+    {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC", nullptr},  // 69
+    {0xC9, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC", nullptr},  // 70
+    {0xCE, "Datalight FlashFX Pro 3.3", "..\\BBMgr_Datalight_v33", nullptr},  // 71
+    {0xCB, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType", nullptr},  // 72
+    {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892", nullptr},  // 73
+    {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", nullptr},  // 74
+    {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR", nullptr},  // 75
+    {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT", nullptr},  // 76
+    {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP", nullptr},  // 77
+    {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41", nullptr},  // 78
+    {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP", nullptr},  // 79
+    {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP", nullptr},  // 80
+    {0xD6, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS", nullptr},  // 81
+    {0xD7, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", nullptr},  // 82
+    {0xD9, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP", nullptr},  // 83
+    {0xA9, "PAN No Map Config style", "..\\BBMgr_PAN_No_Map_Config", nullptr},  // 84
+    {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", nullptr},  // 85
+    {0xDB, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM", nullptr},  // 86
+    {0xB6, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04", nullptr},  // 87
+    {0xDE, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA", nullptr},  // 88
+    {0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2", nullptr},  // 89
+    {0xE1, "Boot Rom", "..\\BBMgr_BootRom", nullptr},  // 90
+    {0xE3, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT", nullptr},  // 91
+    {0xE6, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC", nullptr},  // 92
+    {0xE9, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2", nullptr},  // 93
+    {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306", nullptr},  // 94
+    {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},  // 95
+    {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX", nullptr},  // 96
+    {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", nullptr},  // 97
+    {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", nullptr},  // 98
+    {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516", nullptr},  // 99
+    {0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", nullptr},  // 100
+    {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", nullptr},  // 101
+    {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", nullptr},  // 102
+    {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", nullptr},  // 103
+    {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
+    {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom", nullptr},  // 105
+    {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", nullptr},  // 106
+    {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC", nullptr},  // 107
+    {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", nullptr},  // 108
+    {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", nullptr},  // 109
+    {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", nullptr},  // 110
+    {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", nullptr},  // 111
+    {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", nullptr},  // 112
+    {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113
+    {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", nullptr},  // 114
+    {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", nullptr},  // 115
+    {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", nullptr},  // 116
+    {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR", nullptr},  // 117
+    {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
+    {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", nullptr},  // 119; constructs BBMgr_QualcommMPF_21
+    {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", nullptr},  // 120
+    {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT", nullptr},  // 121
+    {0x113, "RBALGE25", "..\\BBMgr_RBA_LGE25", nullptr},  // 122
+    {0xA3, "ADI With HiFFS System", "..\\BBMgr_HiFFS_ADI", nullptr},  // 123
+    {0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", BBMgr_Skip::Construct},  // 124
+    {0x115, "RBALGE14", "..\\BBMgr_RBA_LGE14", nullptr},  // 125
+    {0x117, "Qualcomm V2.1 FlashFXPro 4", "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4", nullptr},  // 126
+    {0x118, "RBALGE22", "..\\BBMgr_RBA_LGE22", nullptr},  // 127
+    {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT", nullptr},  // 128
+    {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", nullptr},  // 129
+    {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", nullptr},  // 130
+    {0xE4, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500", nullptr},  // 131
+    {0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", nullptr},  // 132; constructs BBMgr_QualcommMPF
+    {0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", nullptr},  // 133
+    {0x9A, "Humax Multiple Partition style", "..\\BBMgr_HumaxHDRMPF", nullptr},  // 134
+    {0x11A, "UBIFS Multiple Partition Style", "..\\BBMgr_UBIFS", nullptr},  // 135
+    {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM", nullptr},  // 136
+    {0xA7, "Harman Multiple Partition V2.1", "..\\BBMgr_HarmanMPF_V21", nullptr},  // 137; constructs BBMgr_QualcommMPF
+    {0x109, "BBM_Visteon", "..\\BBMgr_Visteon", nullptr},  // 138
+    {0x75, "L5000 Multiple Partition style", "..\\BBMgr_L5000_MPF_BBT", nullptr},  // 139
+    {0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
+    {0x114, "BBM_Visteon_UBI", "..\\BBMgr_Visteon_UBI", nullptr},  // 141
+    {0x110, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2", nullptr},  // 142
+    {0x121, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_Xilinx_ECC_BBT", nullptr},  // 143
+    {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", nullptr},  // 144
+    {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", nullptr},  // 145
+    {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636", nullptr},  // 146
+    {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT", nullptr},  // 147
+    {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012", nullptr},  // 148
+    {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", nullptr},  // 149
+    {0x124, "Harman Multiple Partition v4", "..\\BBMgr_HarmanMPF_V4", nullptr},  // 150; constructs BBMgr_QualcommMPF
+    {0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", nullptr},  // 151; constructs BBMgr_QualcommMPF_21
+    {0x127, "Skip With 3ByteSAMECC", "..\\BBMgr_Skip_With_3ByteSAMECC", nullptr},  // 152
+    {0x126, "Harman Multiple Partition v4.1", "..\\BBMgr_HarmanMPF_V41", nullptr},  // 153; constructs BBMgr_QualcommMPF
+    {0x128, "MP with MX6 BCH ECC", "..\\BBMgr_MP_with_MX6BCH_ECC", nullptr},  // 154; constructs BBMgr_QualcommMPF
+    {0x12A, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation", nullptr},  // 155
+    {0xFD, "HUMAX IP8855E Ubi Style", "..\\BBMgr_IP8850E_MICRON_UBI", nullptr},  // 156
+    {0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", BBMgr_Skip::Construct},  // 157
+    {0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", nullptr},  // 158
 };
 
 const int kNumRows = sizeof kRows / sizeof kRows[0];

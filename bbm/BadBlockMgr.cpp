@@ -364,10 +364,10 @@ int BadBlockMgr::EraseBadBlockBeforeFillWithZeros() { return 0; }
 int BadBlockMgr::GetPIValue(u32* /*value*/, u32 /*idx*/) { return 0; }
 
 void BadBlockMgr::BlockNumTranslate_Skip(u32 logical, u32 phys[4], u32 start) {
-  SkipWalk(logical, phys, start, theLM_Phapi.ActiveDUTMaskGet());
+  SkipWalk(logical, phys, start, theLM_Phapi.ActiveDUTMaskGet(), kFile);
 }
 
-void BadBlockMgr::SkipWalk(u32 logical, u32 phys[4], u32 start, u16 check_mask) {
+void BadBlockMgr::SkipWalk(u32 logical, u32 phys[4], u32 start, u16 check_mask, const char* file) {
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
     // 64-bit walk: a block near 2^32 cannot wrap back into the device.
     u64 cur = logical, lo = start;
@@ -382,7 +382,7 @@ void BadBlockMgr::SkipWalk(u32 logical, u32 phys[4], u32 start, u16 check_mask) 
       cur += k;
     }
     if (cur >= m_dev_blocks && (check_mask & (1u << s))) {
-      Raise(40, __LINE__, kFile, nullptr);
+      Raise(40, __LINE__, file, nullptr);
       return;
     }
     phys[s] = (u32)cur;

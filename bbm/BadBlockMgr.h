@@ -211,8 +211,9 @@ class BadBlockMgr {
   void LogPost(const char* text);
   // The skip walk of BlockNumTranslate_Skip: moves logical past every listed
   // bad block at or above start that it meets, per socket; a result at or
-  // past the device raises 40 on the sockets in check_mask.
-  void SkipWalk(u32 logical, u32 phys[4], u32 start, u16 check_mask);
+  // past the device raises 40 on the sockets in check_mask, in the name of
+  // the calling scheme's source file.
+  void SkipWalk(u32 logical, u32 phys[4], u32 start, u16 check_mask, const char* file);
 
  public:
   u32 m_dev_blocks;

@@ -5,6 +5,7 @@
 // least significant bit of a value.
 #pragma once
 #include <cstddef>
+#include <cstring>
 
 #include "platform/types.h"
 
@@ -89,29 +90,32 @@ inline constexpr ByteTable<u8> kColumnTable =
     MakeByteTable<u8>([](unsigned v) { return ColumnParities(static_cast<u8>(v)) | Parity8(static_cast<u8>(v)) << 6; });
 
 // Copies n bytes (src may equal dst) exchanging the two bytes of every 16-bit pair; an odd last
-// byte is copied unchanged.
+// byte is copied unchanged. Each pair goes through a local copy, so the loop's bound is the
+// plain pair count.
 inline void SwapPairsCopy(const u8* src, u8* dst, size_t n) {
-  size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const u8 a = src[i];
-    dst[i] = src[i + 1];
-    dst[i + 1] = a;
+  const size_t pairs = n / 2;
+  for (size_t g = 0; g < pairs; ++g) {
+    u8 p[2];
+    std::memcpy(p, src + 2 * g, 2);
+    const u8 q[2] = {p[1], p[0]};
+    std::memcpy(dst + 2 * g, q, 2);
   }
-  if (i < n) dst[i] = src[i];
+  if (n % 2 && src != dst) dst[n - 1] = src[n - 1];
 }
 
 // Copies n bytes (src may equal dst) reversing the byte order of every 4-byte group; a partial
 // last group is copied unchanged.
 inline void ReverseWordsCopy(const u8* src, u8* dst, size_t n) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const u8 a = src[i], b = src[i + 1];
-    dst[i] = src[i + 3];
-    dst[i + 1] = src[i + 2];
-    dst[i + 2] = b;
-    dst[i + 3] = a;
+  const size_t groups = n / 4;
+  for (size_t g = 0; g < groups; ++g) {
+    u8 w[4];
+    std::memcpy(w, src + 4 * g, 4);
+    const u8 r[4] = {w[3], w[2], w[1], w[0]};
+    std::memcpy(dst + 4 * g, r, 4);
   }
-  for (; i < n; ++i) dst[i] = src[i];
+  // At most three bytes left over; in place they are already where they belong.
+  const size_t tail = n % 4;
+  if (tail && src != dst) std::memmove(dst + 4 * groups, src + 4 * groups, tail);
 }
 
 // In place: type 2 exchanges the bytes of each 16-bit pair, type 4 reverses

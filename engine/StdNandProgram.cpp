@@ -14,14 +14,6 @@
 #include "platform/endian.h"
 #include "platform/rtos.h"
 
-// The source name errors carry.
-static const char kFile[] = "StdNandProgram";
-
-namespace {
-
-
-}  // namespace
-
 // ------------------------------------------------------------ the operation
 
 int StdNand::Program(ImagePageInfo& impi) {

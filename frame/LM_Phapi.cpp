@@ -64,7 +64,7 @@ struct MallocInfoRelease {
     LM_Phapi::MallocInfo.count = 0;
   }
 };
-__constinit MallocInfoRelease s_MallocInfoRelease;
+NAND_CONSTINIT MallocInfoRelease s_MallocInfoRelease;
 
 // With a registered host, runs the one-time set-up if it has not run yet.
 // Without one nothing is initialised and false comes back.
@@ -77,7 +77,7 @@ bool WrapperInit() {
 }  // namespace
 
 // Constant-initialised: usable from any other file's static initialiser.
-__constinit LM_Phapi theLM_Phapi;
+NAND_CONSTINIT LM_Phapi theLM_Phapi;
 
 bool LM_Phapi::m_initialized = false;
 FlashProgAPI* LM_Phapi::m_flashapi_p = nullptr;
@@ -370,9 +370,13 @@ void ScopePinSet(bool on) {
   if (WrapperInit()) theLM_Phapi.ScopePinSet(on);
 }
 
+}  // extern "C"
+
 vu16_p SingleSktBaseAddrGet() { return WrapperInit() ? theLM_Phapi.SingleSktBaseAddrGet() : vu16_p(); }
 
 vu16_p GangSktBaseAddrGet() { return WrapperInit() ? theLM_Phapi.GangSktBaseAddrGet() : vu16_p(); }
+
+extern "C" {
 
 int SysEvtChk() { return WrapperInit() ? LM_Phapi::m_flashapi_p->SystemEventCheck() : 0; }
 

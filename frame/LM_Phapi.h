@@ -174,8 +174,12 @@ void ExcErrorMsg(unsigned code, unsigned short line, const char* file, const cha
 u16 ActiveDUTMaskGet();
 u16 ActiveSocketMaskGet();
 void ScopePinSet(bool on);
+}  // extern "C"
+// The two socket port handles are register-handle objects, not C types, so
+// their wrappers have C++ linkage.
 vu16_p SingleSktBaseAddrGet();
 vu16_p GangSktBaseAddrGet();
+extern "C" {
 int SysEvtChk();
 // Posts text to the host's event log, one line per piece and at most 85
 // characters per line. Null posts nothing.

@@ -206,6 +206,13 @@ bool Host::SpecialFeatureGet(const char* name, u32* value) {
   bool found = it != m_cfg.settings.end();
   m_queries.push_back(SettingQuery{name, false, found});
   m_read_names.insert(name);
+  // A value the user typed that is no number must not quietly become the
+  // module's default: the host ends the job.
+  auto bad = m_cfg.not_numbers.find(name);
+  if (!found && bad != m_cfg.not_numbers.end()) {
+    m_setting_refusal = bad->second;
+    throw HostError{0, 0, "host", bad->second, true};
+  }
   if (found) *value = it->second;
   return found;
 }

@@ -169,7 +169,12 @@ class Host : public FlashProgAPI {
 
   // ---- Inspection ----
   const std::vector<HostError>& Errors() const { return m_errors; }
-  bool ErrorRaisedInJob() const { return !m_errors.empty() || !m_process_errors.empty(); }
+  bool ErrorRaisedInJob() const {
+    return !m_errors.empty() || !m_process_errors.empty() || !m_setting_refusal.empty();
+  }
+  // The line the host ended the job with when the module read a setting as a
+  // number whose value is not one (HostConfig::not_numbers); empty otherwise.
+  const std::string& SettingRefusal() const { return m_setting_refusal; }
   const std::vector<ProcessError>& ProcessErrors() const { return m_process_errors; }
   const std::vector<std::string>& EventLog() const { return m_event_log; }
   const std::vector<SettingQuery>& SettingQueries() const { return m_queries; }
@@ -302,6 +307,7 @@ class Host : public FlashProgAPI {
   std::vector<std::string> m_event_log;
   std::vector<SettingQuery> m_queries;
   std::set<std::string> m_read_names;
+  std::string m_setting_refusal;
 
   std::unordered_map<void*, Block> m_blocks;
   std::unordered_set<void*> m_freed;

@@ -15,6 +15,9 @@ struct HostConfig {
   // case-sensitive name. A name may not be empty.
   std::map<std::string, u32> settings;
   std::map<std::string, std::string> text_settings;
+  // Settings whose value is not a number, with the line to refuse the job
+  // with when the module reads one of them as a number.
+  std::map<std::string, std::string> not_numbers;
 
   // The user image, unpadded. The host pads it with 0xFF to device_size.
   std::vector<u8> image;

@@ -51,18 +51,18 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
     BadBlockMgr::BB_CONSTRUCT_FP ctor;
   };
   const Expect rows[] = {
-      {1, 0x0, "None", "BBMgr_None", &BBMgr_None::Construct},
-      {2, 0x1, "Skip Bad Blocks", "BBMgr_Skip", &BBMgr_Skip::Construct},
-      {10, 0x3C, "Skip with Specail Bad Block Mark", "(not built)", nullptr},
-      {19, 0x58, "Skip_Inventec", "(not built)", nullptr},
-      {62, 0xB5, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage",
+      {1, 0x0, "None", "..\\BBMgr_None", &BBMgr_None::Construct},
+      {2, 0x1, "Skip Bad Blocks", "..\\BBMgr_Skip", &BBMgr_Skip::Construct},
+      {10, 0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", nullptr},
+      {19, 0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", nullptr},
+      {62, 0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage",
        &BBMgr_Skip::Construct},
-      {124, 0x116, "Skip With 3 ByteECC", "BBMgr_Skip_With_3ByteECC", &BBMgr_Skip::Construct},
-      {132, 0x100, "Harman Multiple Partition V3 Qoros", "(not built)", nullptr},
-      {140, 0x111, "None_IgnoreBB", "BBMgr_None_IgnoreBB", &BBMgr_None_IgnoreBB::Construct},
-      {151, 0x125, "QMP with Partial OOB Region", "(not built)", nullptr},
-      {157, 0x12B, "Skip Bad Blocks with ECC", "BBMgr_SkipWithECC", &BBMgr_Skip::Construct},
-      {158, 0x11D, "ST Skip Bad Blocks", "(not built)", nullptr},
+      {124, 0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", &BBMgr_Skip::Construct},
+      {132, 0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", nullptr},
+      {140, 0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", &BBMgr_None_IgnoreBB::Construct},
+      {151, 0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", nullptr},
+      {157, 0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", &BBMgr_Skip::Construct},
+      {158, 0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", nullptr},
   };
   for (const Expect& e : rows) {
     Row r = RowAt(e.row - 1);
@@ -115,9 +115,9 @@ TEST(Registry, ListingGoesOutInPiecesOfAtLeast1024Characters) {
   size_t lines = 0;
   for (char c : all) lines += c == '\n';
   EXPECT_EQ(lines, 159u);
-  EXPECT_NE(all.find("    None                          \tID=0x 0  FileName=BBMgr_None          \n"),
+  EXPECT_NE(all.find("    None                          \tID=0x 0  FileName=..\\BBMgr_None       \n"),
             std::string::npos);
-  EXPECT_NE(all.find("    ST Skip Bad Blocks            \tID=0x11D  FileName=(not built)         \n"),
+  EXPECT_NE(all.find("    ST Skip Bad Blocks            \tID=0x11D  FileName=..\\BBMgr_ST_SKIP_BBT\n"),
             std::string::npos);
 }
 

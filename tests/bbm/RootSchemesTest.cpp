@@ -82,9 +82,11 @@ TEST_F(BbmTest, SkipPastTheDeviceRaisesOnEverySocketTheBaseOnlyOnActiveOnes) {
   Raised r = Catch([&] { m->BlockNumTranslate(1022, phys, 0); });
   EXPECT_EQ(r.code, 40u);
   EXPECT_TRUE(r.text.empty());
+  EXPECT_EQ(r.file, "..\\BBMgr_Skip");
   SetActive(0xF);
   r = Catch([&] { m->BlockNumTranslate_Skip(1022, phys, 0); });
   EXPECT_EQ(r.code, 40u);
+  EXPECT_EQ(r.file, "BadBlockMgr");
   r = Catch([&] { m->BlockNumTranslate_Skip(1024, phys, 0); });
   EXPECT_EQ(r.code, 40u);
 }

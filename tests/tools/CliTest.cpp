@@ -277,3 +277,79 @@ TEST_F(Cli, DevicesKeptBetweenRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setting the module reads as a number but whose value is none ends the job
+// at Initialize, before any device is touched; a number in any accepted form
+// runs.
+TEST_F(Cli, NumericSettingThatIsNotANumberIsRefused) {
+  std::string dev = dir + "/dev";
+  mkdir(dev.c_str(), 0755);
+  Output first = Run({"--small-device", "--devices", dev, "program"});
+  ASSERT_EQ(first.status, 0) << first.err << first.out;
+  std::string kept[4];
+  for (int k = 0; k < 4; ++k) kept[k] = Slurp(dev + "/socket" + std::to_string(k + 1) + ".bin");
+  Write("typo.settings", "# job settings\nVerify After Programming=1\nBad block handling type=abc\n");
+
+  const std::string expect = "give decimal or 0x hex";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refused[] = {
+      {{"--set", "Bad block handling type=abc"},
+       "nandprog: setting \"Bad block handling type\" = \"abc\" is read as a number; give decimal or 0x hex\n"},
+      {{"--set", "Bad block handling type=0x"}, "\"Bad block handling type\" = \"0x\" is read as a number"},
+      {{"--set", "Bad block handling type=99999999999"}, "\"99999999999\" is read as a number"},
+      {{"--settings", dir + "/typo.settings"},
+       "nandprog: " + dir + "/typo.settings:3: setting \"Bad block handling type\" = \"abc\" is read"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"--small-device", "--devices", dev};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"erase", "program"});
+    Output o = Run(args);
+    EXPECT_EQ(o.status, 2) << c.args.back() << "\n" << o.out << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(expect), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("Job summary"), std::string::npos) << "the job ran";
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(Slurp(dev + "/socket" + std::to_string(k + 1) + ".bin") == kept[k]) << "socket " << k + 1;
+  }
+
+  // A later --set mends the file's value; hex and decimal both select Skip.
+  for (const std::vector<std::string>& set :
+       {std::vector<std::string>{"--set", "Bad block handling type=0x1"},
+        std::vector<std::string>{"--set", "Bad block handling type=1"},
+        std::vector<std::string>{"--settings", dir + "/typo.settings", "--set", "Bad block handling type=1"}}) {
+    std::vector<std::string> args = {"--small-device", "--devices", dev};
+    args.insert(args.end(), set.begin(), set.end());
+    args.push_back("verify");
+    Output o = Run(args);
+    EXPECT_EQ(o.status, 0) << set.back() << "\n" << o.out << o.err;
+    EXPECT_NE(o.out.find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos) << o.out;
+  }
+}
+
+TEST(SettingNumber, AcceptsDecimalHexAndNegativeDecimal) {
+  const struct {
+    const char* text;
+    bool ok;
+    u32 value;
+  } cases[] = {
+      {"0", true, 0},           {"17", true, 17},           {"0x1F", true, 0x1F},   {"0XFFFFFFFF", true, 0xFFFFFFFF},
+      {"-1", true, 0xFFFFFFFF}, {"-2147483648", true, 0x80000000u}, {"4294967295", true, 0xFFFFFFFF},
+      {"4294967296", false, 0}, {"-2147483649", false, 0},  {"-0x1", false, 0},    {"0x", false, 0},
+      {"abc", false, 0},        {"", false, 0},             {"1 2", false, 0},     {"--1", false, 0},
+      {"+1", false, 0},
+  };
+  for (const auto& c : cases) {
+    u32 v = 0;
+    EXPECT_EQ(nandprog::ParseSettingNumber(c.text, &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -119,9 +119,18 @@ sim::BenchConfig Job::Configure() {
   c.SetFpgaVersion(m_opt.fpga_version, m_opt.fpga_revision);
   c.host.settings["Bad block handling type"] = m_opt.scheme;
   for (const auto& kv : m_opt.settings) {
-    u64 v = 0;
-    if (ParseNumber(kv.second, &v) && v <= 0xFFFFFFFFu) c.host.settings[kv.first] = (u32)v;
+    u32 v = 0;
     c.host.text_settings[kv.first] = kv.second;
+    if (ParseSettingNumber(kv.second, &v)) {
+      c.host.settings[kv.first] = v;
+      continue;
+    }
+    // Not a number: the host ends the job if the module reads it as one.
+    c.host.settings.erase(kv.first);
+    auto from = m_opt.setting_origin.find(kv.first);
+    c.host.not_numbers[kv.first] = (from == m_opt.setting_origin.end() ? "" : from->second + ": ") + "setting \"" +
+                                   kv.first + "\" = \"" + kv.second +
+                                   "\" is read as a number; give decimal or 0x hex";
   }
 
   if (!m_opt.image_path.empty()) {
@@ -299,6 +308,9 @@ int Job::Run(std::ostream& err) {
   }
 
   sim::BenchStatus ds = m_bench->Destroy();
+  // A refused setting ends the job before any device is touched; the device
+  // files stay as they were.
+  if (!host.SettingRefusal().empty()) throw UsageError(host.SettingRefusal());
   if (!ds.ok) m_sum.failure = ds.message;
   m_sum.violations = ds.violations;
   Collect(rep);

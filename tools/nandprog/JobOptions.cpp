@@ -172,7 +172,24 @@ bool ParseNumber(const std::string& s, u64* out) {
   return true;
 }
 
-void ReadSettingsFile(const std::string& path, std::map<std::string, std::string>& out) {
+bool ParseSettingNumber(const std::string& s, u32* out) {
+  const bool negative = !s.empty() && s[0] == '-';
+  u64 v = 0;
+  if (!ParseNumber(negative ? s.substr(1) : s, &v)) return false;
+  if (negative) {
+    // Only decimal takes a sign; the most negative 32-bit value is the limit.
+    if (s.size() > 2 && (s[2] == 'x' || s[2] == 'X')) return false;
+    if (v > 0x80000000u) return false;
+    *out = (u32)(0u - (u32)v);
+    return true;
+  }
+  if (v > 0xFFFFFFFFu) return false;
+  *out = (u32)v;
+  return true;
+}
+
+void ReadSettingsFile(const std::string& path, std::map<std::string, std::string>& out,
+                      std::map<std::string, std::string>& origin) {
   std::ifstream f(path);
   if (!f) throw UsageError("--settings " + path + ": cannot read the file");
   std::string line;
@@ -186,6 +203,7 @@ void ReadSettingsFile(const std::string& path, std::map<std::string, std::string
     if (!SplitSetting(line, &name, &value))
       throw UsageError(path + ":" + std::to_string(n) + ": malformed setting line (expected NAME=VALUE)");
     out[name] = value;
+    origin[name] = path + ":" + std::to_string(n);
   }
 }
 
@@ -241,8 +259,9 @@ JobOptions ParseArgs(const std::vector<std::string>& args) {
       std::string v = value(), name, setting;
       if (!SplitSetting(v, &name, &setting)) throw UsageError("--set " + v + ": expected NAME=VALUE");
       o.settings[name] = setting;
+      o.setting_origin.erase(name);
     } else if (a == "--settings") {
-      ReadSettingsFile(value(), o.settings);
+      ReadSettingsFile(value(), o.settings, o.setting_origin);
     } else if (a == "--sockets") {
       o.sockets = ParseSockets(value());
     } else if (a == "--bad") {

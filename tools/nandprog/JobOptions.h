@@ -46,6 +46,9 @@ struct JobOptions {
   // User settings as given (--set, --settings), in order; numbers are also
   // offered as text, as the host's settings table does.
   std::map<std::string, std::string> settings;
+  // Where a setting from a --settings file was given ("FILE:LINE"); a later
+  // --set of the same name takes it out.
+  std::map<std::string, std::string> setting_origin;
   u8 sockets = 0xF;  // bit K-1 = host socket K
   std::vector<BadSpec> bad;
   std::vector<FaultSpec> faults;
@@ -88,8 +91,14 @@ inline DeviceShape ShapeOf(const JobOptions& o) { return ShapeOf(o.small_device)
 JobOptions ParseArgs(const std::vector<std::string>& args);
 // A number in decimal or 0x hexadecimal; false when s is not one.
 bool ParseNumber(const std::string& s, u64* out);
-// One settings file: NAME=VALUE lines, '#' comments, blank lines.
-void ReadSettingsFile(const std::string& path, std::map<std::string, std::string>& out);
+// A setting's value read as a number: decimal, 0x hexadecimal, or decimal
+// with a leading '-' taken as its 32-bit two's complement ("-1" is
+// 0xFFFFFFFF); false when s is none of these or does not fit 32 bits.
+bool ParseSettingNumber(const std::string& s, u32* out);
+// One settings file: NAME=VALUE lines, '#' comments, blank lines; each
+// name's "FILE:LINE" goes into origin.
+void ReadSettingsFile(const std::string& path, std::map<std::string, std::string>& out,
+                      std::map<std::string, std::string>& origin);
 // The blocks a random bad-block spec stands for on a device of `blocks`
 // blocks (sorted, block 0 excluded).
 std::vector<u32> RandomBadBlocks(const BadSpec& b, u32 blocks = kBlocks);
