@@ -31,9 +31,6 @@ void BBMgr_Skip::BlockNumTranslate(u32 logical, u32 phys[4], u32 start) {
   SkipWalk(logical, phys, start, 0xF, kFile);
 }
 
-u32 BBMgr_Skip::NumBlocksProgGet() {
-  u32 usable = m_dev_blocks - m_blk_bad_max;
-  return m_img_blocks < usable ? m_img_blocks : usable;
-}
+u32 BBMgr_Skip::NumBlocksProgGet() { return SkipCount(); }
 
 u32 BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }

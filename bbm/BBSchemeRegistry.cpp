@@ -13,6 +13,16 @@
 #include "frame/LM_Phapi.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/rtos.h"
+#include "schemes/skip/BBMgr_EMP_SDKR2A.h"
+#include "schemes/skip/BBMgr_Magellan_Nav_Skip.h"
+#include "schemes/skip/BBMgr_Skip_BBMark.h"
+#include "schemes/skip/BBMgr_Skip_BCH24EC.h"
+#include "schemes/skip/BBMgr_Skip_With_ReedSolomonECC.h"
+#include "schemes/skip/BBMgr_Thales_Nav_Skip.h"
+#include "schemes/skip/BBMgr_SKIP_OMAP4FX7500.h"
+#include "schemes/skip/BBMgr_Skip_Inventec.h"
+#include "schemes/skip/BBMgr_Skip_RGB.h"
+#include "schemes/skip/BBMgr_Skip_with_Check_image_ECC.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -52,7 +62,7 @@ const BBSchemeRow kRows[] = {
     {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr},  // 7
     {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", nullptr},  // 8
     {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", nullptr},  // 9
-    {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", nullptr},  // 10
+    {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", BBMgr_Skip_BBMark::Construct},  // 10
     {0x10, "Samsung Windows CE style", "..\\BBMgr_SamMS", nullptr},  // 11
     {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", nullptr},  // 12
     {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", nullptr},  // 13
@@ -61,10 +71,10 @@ const BBSchemeRow kRows[] = {
     {0x6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm", nullptr},  // 16
     {0x1A, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF", nullptr},  // 17
     {0x9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS", nullptr},  // 18
-    {0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", nullptr},  // 19
+    {0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", BBMgr_Skip_Inventec::Construct},  // 19
     {0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS", nullptr},  // 20
     {0x5D, "Palm MultiPartition", "..\\BBMgr_Palm_MultiPartition", nullptr},  // 21
-    {0x5E, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB", nullptr},  // 22
+    {0x5E, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB", BBMgr_Skip_RGB::Construct},  // 22
     {0x74, "Generic Multiple Partition", "..\\BBMgr_GenericMPF", nullptr},  // 23
     {0x72, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip", nullptr},  // 24
     {0x73, "Qualcomm Multiple Partition v2.1", "..\\BBMgr_QualcommMPF_21", nullptr},  // 25
@@ -81,7 +91,7 @@ const BBSchemeRow kRows[] = {
     {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map", nullptr},  // 36
     {0x81, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition", nullptr},  // 37
     {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", nullptr},  // 38
-    {0x17, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip", nullptr},  // 39
+    {0x17, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip", BBMgr_Thales_Nav_Skip::Construct},  // 39
     {0x38, "Qualcomm MSM6280 EFS style", "..\\BBMgr_Qualcomm6280EFS", nullptr},  // 40
     {0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", nullptr},  // 41
     {0xB0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", nullptr},  // 42
@@ -90,7 +100,7 @@ const BBSchemeRow kRows[] = {
     {0x8D, "TI X-Loader and FFX3.0", "..\\BBMgr_TI_XL_FFX3", nullptr},  // 45
     {0x8E, "FlashFX Pro 3.0 with MarvelECC", "..\\BBMgr_Datalight_v3_MVECC", nullptr},  // 46
     {0x95, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", nullptr},  // 47
-    {0x96, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip", nullptr},  // 48
+    {0x96, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip", BBMgr_Magellan_Nav_Skip::Construct},  // 48
     {0x2B, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", nullptr},  // 49
     {0x98, "BBM ICERA", "..\\BBMgr_ICERA", nullptr},  // 50
     {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", nullptr},  // 51
@@ -103,7 +113,7 @@ const BBSchemeRow kRows[] = {
     {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", nullptr},  // 58
     {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT", nullptr},  // 59
     {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND", nullptr},  // 60
-    {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", nullptr},  // 61
+    {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A::Construct},  // 61
     {0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
     {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", nullptr},  // 63
     {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", nullptr},  // 64
@@ -143,17 +153,17 @@ const BBSchemeRow kRows[] = {
     {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", nullptr},  // 98
     {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516", nullptr},  // 99
     {0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", nullptr},  // 100
-    {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", nullptr},  // 101
+    {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::Construct},  // 101
     {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", nullptr},  // 102
     {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", nullptr},  // 103
     {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
     {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom", nullptr},  // 105
     {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", nullptr},  // 106
     {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC", nullptr},  // 107
-    {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", nullptr},  // 108
+    {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC::Construct},  // 108
     {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", nullptr},  // 109
     {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", nullptr},  // 110
-    {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", nullptr},  // 111
+    {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC::Construct},  // 111
     {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", nullptr},  // 112
     {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113
     {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", nullptr},  // 114
@@ -173,7 +183,7 @@ const BBSchemeRow kRows[] = {
     {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT", nullptr},  // 128
     {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", nullptr},  // 129
     {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", nullptr},  // 130
-    {0xE4, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500", nullptr},  // 131
+    {0xE4, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500", BBMgr_SKIP_OMAP4FX7500::Construct},  // 131
     {0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", nullptr},  // 132; constructs BBMgr_QualcommMPF
     {0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", nullptr},  // 133
     {0x9A, "Humax Multiple Partition style", "..\\BBMgr_HumaxHDRMPF", nullptr},  // 134

@@ -227,6 +227,11 @@ int BadBlockMgr::ReportBadBlock(u16 socket_mask, u32 blk) {
     Raise(32, __LINE__, kFile, "not intialized");
     return 0;
   }
+  ListBadBlock(socket_mask, blk);
+  return 0;
+}
+
+void BadBlockMgr::ListBadBlock(u16 socket_mask, u32 blk) {
   u32 cap = ListCapacity();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!(socket_mask & (1u << s))) continue;
@@ -236,7 +241,6 @@ int BadBlockMgr::ReportBadBlock(u16 socket_mask, u32 blk) {
     }
     m_num_found[s]++;
   }
-  return 0;
 }
 
 int BadBlockMgr::ReportBackBadBlock(u8* /*info*/) { return 0; }
@@ -254,7 +258,9 @@ void BadBlockMgr::NewDevicesNotify() {
   }
 }
 
-int BadBlockMgr::BadBlocksReadNotify() {
+int BadBlockMgr::BadBlocksReadNotify() { return BadBlocksCheck(true); }
+
+int BadBlockMgr::BadBlocksCheck(bool block0_check) {
   int result = 0;
   u64 good_end = (u64)m_needed_good_blk_start + m_needed_good_blk_size;
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -267,6 +273,7 @@ int BadBlockMgr::BadBlocksReadNotify() {
     } else {
       for (u32 i = 0; i < m_num_listed[s]; ++i) {
         u32 b = m_bad_list_p[s][i].blk;
+        if (b == 0 && !block0_check) continue;
         if (b == 0) {
           TextAppend(text, sizeof text, "Block 0 is bad on Skt%d", (int)shown);
           break;
@@ -362,6 +369,11 @@ int BadBlockMgr::FillBadBlocksWithZeros() { return 0; }
 int BadBlockMgr::EraseBadBlockBeforeFillWithZeros() { return 0; }
 
 int BadBlockMgr::GetPIValue(u32* /*value*/, u32 /*idx*/) { return 0; }
+
+u32 BadBlockMgr::SkipCount() const {
+  u32 usable = m_dev_blocks - m_blk_bad_max;
+  return m_img_blocks < usable ? m_img_blocks : usable;
+}
 
 void BadBlockMgr::BlockNumTranslate_Skip(u32 logical, u32 phys[4], u32 start) {
   SkipWalk(logical, phys, start, theLM_Phapi.ActiveDUTMaskGet(), kFile);

@@ -214,6 +214,15 @@ class BadBlockMgr {
   // past the device raises 40 on the sockets in check_mask, in the name of
   // the calling scheme's source file.
   void SkipWalk(u32 logical, u32 phys[4], u32 start, u16 check_mask, const char* file);
+  // The block count of the skip schemes: the image, but no more than the
+  // device holds once every allowed bad block is skipped (unsigned).
+  u32 SkipCount() const;
+  // The listing of the base ReportBadBlock for the sockets of the mask: the
+  // block goes into each socket's list while it has room and is counted.
+  void ListBadBlock(u16 socket_mask, u32 blk);
+  // The checks of the base BadBlocksReadNotify: too many bad blocks, a bad
+  // block 0 (when block0_check), a bad block in the required-good area.
+  int BadBlocksCheck(bool block0_check);
 
  public:
   u32 m_dev_blocks;

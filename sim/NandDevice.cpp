@@ -404,6 +404,7 @@ void NandDevice::EraseConfirm(Die& d, u32 die) {
   }
   FaultVerdict v;
   for (auto& f : m_faults) f->OnErase(op, v);
+  // A block may carry several marks (one entry per marked byte).
   const FactoryBadBlock* fb = nullptr;
   for (const FactoryBadBlock& b : m_factory_bad)
     if (b.block == gblock) fb = &b;
@@ -418,7 +419,9 @@ void NandDevice::EraseConfirm(Die& d, u32 die) {
   m_store.EraseRange(first, ppb);
   std::fill(m_programs.begin() + first, m_programs.begin() + first + ppb, 0);
   m_top_page[gblock] = 0;
-  if (fb && m_geo.bad_block_erase == BadBlockErase::KEEP_MARK) ApplyMark(*fb);
+  if (fb && m_geo.bad_block_erase == BadBlockErase::KEEP_MARK)
+    for (const FactoryBadBlock& b : m_factory_bad)
+      if (b.block == gblock) ApplyMark(b);
 }
 
 void NandDevice::DataInSlow(u16 w) {

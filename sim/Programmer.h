@@ -27,6 +27,9 @@ class Programmer : public HostHardware {
   Programmer& operator=(const Programmer&) = delete;
 
   const Config& GetConfig() const { return m_cfg; }
+  // The DUT the single-socket read mode selects from now on (-1: the lowest
+  // active one), as the adapter's read_dut.
+  void SetReadDut(int dut) { m_cfg.adapter.read_dut = dut; }
   Bus& GetBus() { return m_bus; }
   Board& GetBoard() { return *m_board; }
   Fpga& GetFpga() { return *m_fpga; }

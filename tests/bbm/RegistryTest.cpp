@@ -7,8 +7,10 @@
 #include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_None_IgnoreBB.h"
 #include "bbm/BBMgr_Skip.h"
+#include "schemes/skip/BBMgr_Skip_BBMark.h"
+#include "schemes/skip/BBMgr_Skip_Inventec.h"
 #include "sim/Rtos.h"
-#include "tests/bbm/BbmBench.h"
+#include "tests/schemes/kit/SchemeRig.h"
 
 namespace bbmtest {
 namespace {
@@ -53,8 +55,9 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
   const Expect rows[] = {
       {1, 0x0, "None", "..\\BBMgr_None", &BBMgr_None::Construct},
       {2, 0x1, "Skip Bad Blocks", "..\\BBMgr_Skip", &BBMgr_Skip::Construct},
-      {10, 0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", nullptr},
-      {19, 0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", nullptr},
+      {10, 0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", &BBMgr_Skip_BBMark::Construct},
+      {19, 0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", &BBMgr_Skip_Inventec::Construct},
+      {95, 0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},
       {62, 0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage",
        &BBMgr_Skip::Construct},
       {124, 0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", &BBMgr_Skip::Construct},
@@ -184,7 +187,7 @@ TEST(Registry, CallBackHelpersFindAndBuildByQuery) {
   EXPECT_EQ(name, nullptr);
 
   // A row whose class is not built gives no scheme and leaves out alone.
-  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0x58, &q));
+  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0xE8, &q));
   BadBlockMgr* out = reinterpret_cast<BadBlockMgr*>(&q);
   EXPECT_FALSE(BadBlockMgr::BBSchemeContruct(q, nullptr, &out));
   EXPECT_EQ(out, reinterpret_cast<BadBlockMgr*>(&q));
@@ -243,10 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Ids, SelectTest,
                                            Select{0x12B, "Skip Bad Blocks with ECC", 1}));
 
 TEST_F(BbmTest, UnbuiltRowPostsItsNameThenRaises) {
-  Set("Bad block handling type", 0x58);
+  Set("Bad block handling type", 0xE8);
   BadBlockMgr::BB_SCHEME_PARAMS p = Params();
   Raised r = Catch([&] { BadBlockMgr::Construct(&p, nullptr); });
-  EXPECT_EQ(EventLog(), std::vector<std::string>{"Bad blocking scheme = Skip_Inventec"});
+  EXPECT_EQ(EventLog(), std::vector<std::string>{"Bad blocking scheme = MTK WCT/SE2/CS5 Style V310"});
   EXPECT_EQ(r.code, 553u);
   EXPECT_EQ(r.text, "Error constructing BadBlocking Scheme");
   EXPECT_EQ(PoolLive(), 0);

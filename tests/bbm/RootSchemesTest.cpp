@@ -8,7 +8,7 @@
 #include "bbm/BBMgr_Skip.h"
 #include "frame/LM_Phapi.h"
 #include "sim/Rtos.h"
-#include "tests/bbm/BbmBench.h"
+#include "tests/schemes/kit/SchemeRig.h"
 
 namespace bbmtest {
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/engine/PowerFixture.h"
+#include "tests/schemes/kit/PowerFixture.h"
 // After the scheme base, whose enumeration names MAX_SOCKET_NUM too.
 #include "frame/LM_Phapi.h"
 #include "sim/NandFault.h"

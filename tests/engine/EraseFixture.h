@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bbm/BBMgr_Skip.h"
-#include "tests/engine/PowerFixture.h"
+#include "tests/schemes/kit/PowerFixture.h"
 
 namespace enginetest {
 

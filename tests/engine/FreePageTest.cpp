@@ -11,8 +11,8 @@
 
 #include "bbm/BBMgr_Skip.h"
 #include "frame/DeviceDef.h"
-#include "tests/engine/EngineFixture.h"
-#include "tests/engine/JobFixture.h"
+#include "tests/schemes/kit/EngineFixture.h"
+#include "tests/schemes/kit/JobFixture.h"
 #include "tests/engine/TestScheme.h"
 
 namespace enginetest {

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "sim/Rtos.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/schemes/kit/EngineFixture.h"
 #include "tests/engine/TestScheme.h"
 
 namespace enginetest {
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         SchemeCase{"None", true, 0, "", "Bad blocking scheme = None",
                    "Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n"},
-        SchemeCase{"NotBuilt", true, 88, "553 Error constructing BadBlocking Scheme",
-                   "Bad blocking scheme = Skip_Inventec", ""}),
+        SchemeCase{"NotBuilt", true, 0xE8, "553 Error constructing BadBlocking Scheme",
+                   "Bad blocking scheme = MTK WCT/SE2/CS5 Style V310", ""}),
     [](const ::testing::TestParamInfo<SchemeCase>& i) { return std::string(i.param.name); });
 
 // ---- settings ----

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/EngineFixture.h"
+#include "tests/schemes/kit/EngineFixture.h"
 // After the engine's headers: LM_Phapi.h defines MAX_SOCKET_NUM as a macro.
 #include "frame/LM_Phapi.h"
 #include "sim/Rtos.h"

@@ -9,7 +9,7 @@
 
 #include "sim/NandFault.h"
 #include "sim/Rtos.h"
-#include "tests/engine/PowerFixture.h"
+#include "tests/schemes/kit/PowerFixture.h"
 
 namespace enginetest {
 namespace {

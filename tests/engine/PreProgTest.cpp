@@ -11,8 +11,8 @@
 #include "frame/DeviceDef.h"
 #include "sim/NandFaults.h"
 #include "sim/Rtos.h"
-#include "tests/engine/JobFixture.h"
-#include "tests/engine/PowerFixture.h"
+#include "tests/schemes/kit/JobFixture.h"
+#include "tests/schemes/kit/PowerFixture.h"
 #include "tests/engine/TestScheme.h"
 
 namespace enginetest {

@@ -12,7 +12,7 @@
 
 #include "sim/NandFaults.h"
 #include "sim/Rtos.h"
-#include "tests/engine/JobFixture.h"
+#include "tests/schemes/kit/JobFixture.h"
 #include "tests/engine/JobScheme.h"
 // After the scheme headers: it defines a macro of the name of their constant.
 #include "frame/LM_Phapi.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/Rtos.h"
-#include "tests/engine/JobFixture.h"
+#include "tests/schemes/kit/JobFixture.h"
 #include "tests/engine/JobScheme.h"
 
 namespace enginetest {

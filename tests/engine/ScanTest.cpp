@@ -11,7 +11,7 @@
 
 #include "sim/NandFault.h"
 #include "sim/Rtos.h"
-#include "tests/engine/PowerFixture.h"
+#include "tests/schemes/kit/PowerFixture.h"
 #include "tests/engine/TestScheme.h"
 
 namespace enginetest {

@@ -14,7 +14,7 @@
 #include "sim/NandFaults.h"
 #include "sim/Rtos.h"
 #include "sim/Sequencer.h"
-#include "tests/engine/JobFixture.h"
+#include "tests/schemes/kit/JobFixture.h"
 #include "tests/engine/JobScheme.h"
 
 namespace enginetest {

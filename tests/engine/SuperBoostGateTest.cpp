@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/EngineFixture.h"
+#include "tests/schemes/kit/EngineFixture.h"
 
 namespace enginetest {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/EngineFixture.h"
+#include "tests/schemes/kit/EngineFixture.h"
 
 namespace enginetest {
 
@@ -35,8 +35,10 @@ class PowerTest : public EngineTest {
   // This build's flags, ID, pins and bad-block maximum on 64 blocks of 8 pages
   // (2048 + 64 bytes).
   void UseSmallDevice();
-  // Start, then Initialize, which must pass.
+  // Start, then Initialize, which must pass. before_initialize, when set,
+  // runs between the two (the host's maps can be narrowed there).
   void StartJob();
+  std::function<void()> before_initialize;
 
   // Runs fn as an operation that must raise nothing; its answer.
   int Do(const std::function<int()>& fn);

@@ -1,4 +1,4 @@
-#include "tests/bbm/BbmBench.h"
+#include "tests/schemes/kit/SchemeRig.h"
 
 #include "frame/LM_Phapi.h"
 #include "sim/AddressMap.h"
@@ -57,14 +57,66 @@ BadBlockMgr::BB_SCHEME_PARAMS BbmTest::Params(u32 img_blocks) {
   return p;
 }
 
+BadBlockMgr::BB_SCHEME_PARAMS BbmTest::Params(const Geometry& g) {
+  BadBlockMgr::BB_SCHEME_PARAMS p{};
+  p.dev_blocks = g.blocks;
+  p.img_blocks = g.img_blocks;
+  p.pages_per_blk = g.pages;
+  p.blk_bad_max = g.bad_max;
+  p.mainarea_sz = g.main_words;
+  p.spare_sz = g.spare_words;
+  p.flashapi_p = &host();
+  p.dev_width = g.bus_width;
+  return p;
+}
+
 BadBlockMgr* BbmTest::Make(u32 id, u32 img_blocks) {
-  if (m_cfg.settings["Bad block handling type"] != id || !m_host)
-    Set("Bad block handling type", id);
-  BadBlockMgr::BB_SCHEME_PARAMS p = Params(img_blocks);
+  Geometry g;
+  g.img_blocks = img_blocks;
+  return Make(id, g);
+}
+
+BadBlockMgr* BbmTest::Construct(u32 id, const Geometry& g) {
+  auto it = m_cfg.settings.find("Bad block handling type");
+  if (it == m_cfg.settings.end() || it->second != id || !m_host) Set("Bad block handling type", id);
+  BadBlockMgr::BB_SCHEME_PARAMS p = Params(g);
   BadBlockMgr* m = BadBlockMgr::Construct(&p, nullptr);
   m_live.push_back(m);
+  return m;
+}
+
+BadBlockMgr* BbmTest::Make(u32 id, const Geometry& g) {
+  BadBlockMgr* m = Construct(id, g);
   m->Initialize();
   return m;
+}
+
+int BbmTest::PowerUpSeries(BadBlockMgr* m, const std::vector<u32> (&bad)[4]) {
+  std::map<u32, u16> masks;
+  for (int s = 0; s < 4; ++s)
+    for (u32 b : bad[s]) masks[b] |= (u16)(1u << s);
+  m->NewDevicesNotify();
+  for (const auto& e : masks)
+    if (m->ReportBadBlock(e.second, e.first) != 0) return -1;
+  std::vector<u8> info(m->m_dev_blocks, 0);
+  for (const auto& e : masks)
+    if (e.first < info.size()) info[e.first] = (u8)e.second;
+  m->ReportBackBadBlock(info.data());
+  m->PostBadBlockInfo();
+  return m->BadBlocksReadNotify();
+}
+
+BbmTest::Placed BbmTest::Translate(BadBlockMgr* m, u32 logical) {
+  Placed p;
+  p.error = Catch([&] { m->BlockNumTranslate(logical, p.phys); });
+  return p;
+}
+
+size_t BbmTest::Delete(BadBlockMgr* m) {
+  auto it = std::find(m_live.begin(), m_live.end(), m);
+  if (it != m_live.end()) m_live.erase(it);
+  m->DeleteObj();
+  return host().LiveBlocks();
 }
 
 void BbmTest::Report(BadBlockMgr* m, const std::vector<std::pair<u16, u32>>& bad) {

@@ -1,4 +1,4 @@
-#include "tests/engine/EngineFixture.h"
+#include "tests/schemes/kit/EngineFixture.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tests/engine/PowerFixture.h"
+#include "tests/schemes/kit/PowerFixture.h"
 
 #include <algorithm>
 
@@ -40,6 +40,7 @@ void PowerTest::UseSmallDevice() {
 
 void PowerTest::StartJob() {
   Start();
+  if (before_initialize) before_initialize();
   sim::OpResult r = Initialize();
   ASSERT_TRUE(r.ok()) << r.Describe();
 }

@@ -1,0 +1,86 @@
+// Small pieces that several bad-block schemes share: host memory that frees
+// itself, settings read with a range, and edits of the program map that stay
+// inside the device.
+#pragma once
+#include <cstddef>
+
+#include "platform/FlashProgAPI.h"
+#include "platform/types.h"
+
+namespace bbm {
+
+// Untyped owner of one block of host memory (MemAlloc); see HostArray.
+class HostBlock {
+ public:
+  HostBlock() = default;
+  HostBlock(const HostBlock&) = delete;
+  HostBlock& operator=(const HostBlock&) = delete;
+  // Gives the block back with MemFree; an error the host raises on the way
+  // stays inside.
+  ~HostBlock() { Free(); }
+
+  // Takes bytes from the host, filled with fill when fill is 0..255. A null
+  // answer raises 553 with refusal as its text (in file at line); the host
+  // does not return, and for one that does the owner stays empty.
+  void* Alloc(FlashProgAPI* api, u32 bytes, const char* refusal, u16 line, const char* file,
+              int fill = -1);
+  void Free() noexcept;
+  void* get() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+
+ private:
+  FlashProgAPI* m_api = nullptr;
+  void* m_p = nullptr;
+};
+
+// Owner of count elements of T in host memory.
+template <class T>
+class HostArray {
+ public:
+  T* Alloc(FlashProgAPI* api, u32 count, const char* refusal, u16 line, const char* file,
+           int fill = -1) {
+    return static_cast<T*>(m_block.Alloc(api, count * (u32)sizeof(T), refusal, line, file, fill));
+  }
+  void Free() noexcept { m_block.Free(); }
+  T* get() const { return static_cast<T*>(m_block.get()); }
+  T& operator[](size_t i) const { return get()[i]; }
+  explicit operator bool() const { return (bool)m_block; }
+
+ private:
+  HostBlock m_block;
+};
+
+// One owner per socket.
+template <class T>
+class HostArraySet {
+ public:
+  // count elements for each of the four sockets.
+  void Alloc(FlashProgAPI* api, u32 count, const char* refusal, u16 line, const char* file,
+             int fill = -1) {
+    for (HostArray<T>& a : m_sockets) a.Alloc(api, count, refusal, line, file, fill);
+  }
+  void Free() noexcept {
+    for (HostArray<T>& a : m_sockets) a.Free();
+  }
+  HostArray<T>& operator[](size_t s) { return m_sockets[s]; }
+  const HostArray<T>& operator[](size_t s) const { return m_sockets[s]; }
+
+ private:
+  HostArray<T> m_sockets[4];
+};
+
+// Raises 553 "Parameter out of range: <name>" when value lies outside
+// [lo, hi].
+void SettingRangeCheck(FlashProgAPI* api, const char* name, u32 value, u32 lo, u32 hi, u16 line,
+                       const char* file);
+// The setting's value, or def when it is absent; a value outside [lo, hi]
+// raises as SettingRangeCheck does.
+u32 SettingGet(FlashProgAPI* api, const char* name, u32 def, u32 lo, u32 hi, u16 line,
+               const char* file);
+
+// Selects (on) or leaves out every block of [first, first + count) in the
+// program map, stopping at dev_blocks; no call is made for a block at or
+// beyond it. The caller ends its series with BlockFlagsApply.
+void ProgramMapSet(FlashProgAPI* api, u32 dev_blocks, u32 first, u32 count, bool on);
+
+}  // namespace bbm

@@ -1,0 +1,95 @@
+// Whole jobs on the simulated programmer: Initialize, PowerUp, then the paged
+// operations over host windows, and the devices read back afterwards. Also
+// what the scheme tests build their jobs from: geometries, factory-mark
+// fixtures, narrowed job maps and a layout checker.
+//
+// The image IMG(b, p) carries a pattern in the main area that differs per
+// block, page and byte, and 0xFF in every spare byte, so that no mark table
+// finds a mark in the image itself.
+#pragma once
+#include <map>
+#include <vector>
+
+#include "tests/schemes/kit/PowerFixture.h"
+#include "tests/schemes/kit/SchemeRig.h"
+
+namespace enginetest {
+
+class JobTest : public PowerTest {
+ protected:
+  static constexpr u32 kPageBytes = 2048 + 64;  // this build's page; see PageBytes()
+  u32 PageBytes() const;
+
+  // The small device of the power tests (64 blocks of 8 pages) with at most
+  // 4 bad blocks: Skip maps 60 blocks.
+  void UseSmallJobDevice() {
+    UseSmallDevice();
+    rec.params.blk_bad_max = 4;
+  }
+  // The pattern image over the whole device of the configuration.
+  void MakeImage();
+  // StartJob and PowerUp, both of which must pass.
+  void PoweredJob();
+
+  // One window over [first, first + count), the host's current operation
+  // being op; the operation's result.
+  sim::OpResult Program(u32 first, u32 count);
+  sim::OpResult Verify(u32 first, u32 count,
+                       AlgorithmTypes::DEV_OP_E op = AlgorithmTypes::VERIFY);
+  sim::OpResult Read(u32 first, u32 count);
+
+  sim::OpResult Erase();
+
+  // ---- geometry and marks ----
+  // Devices, records and host windows on geometry g (8-bit bus).
+  void UseGeometry(const bbmtest::Geometry& g);
+  // "Fully marked": every spare byte of pages 0 and 1 is 0x00, so every mark
+  // table sees the block.
+  void MarkFully(int dut, u32 block);
+  // "Byte-N marked": spare byte n of page 0 only.
+  void MarkByte(int dut, u32 block, u32 n);
+  // The bench's four sockets with different bad blocks, fully marked: DUT 1
+  // none, DUT 2 block 3, DUT 3 blocks 5 and 17, DUT 4 block 1 and the last.
+  void UseMarkedPreset();
+  std::vector<u32> MarkedBlocks(int dut) const;
+  // A factory-bad block of dut's device that gets erased loses its marks.
+  void ClearMarksOnErase(int dut);
+  // Both job maps hold only [first, first + count), set before Initialize.
+  void NarrowMaps(u32 first, u32 count);
+
+  // ---- the layout checker ----
+  // What one physical block must hold: an image block, given bytes on given
+  // pages (other pages unchecked), or nothing ever programmed.
+  struct Content {
+    enum Kind { IMAGE, PAGES, UNTOUCHED } kind = UNTOUCHED;
+    u32 img_block = 0;
+    std::map<u32, std::vector<u8>> pages;
+  };
+  static Content Img(u32 block) { return Content{Content::IMAGE, block, {}}; }
+  static Content Pages(std::map<u32, std::vector<u8>> pages) {
+    return Content{Content::PAGES, 0, std::move(pages)};
+  }
+  static Content Nothing() { return Content{}; }
+  using Layout = std::map<u32, Content>;  // physical block -> content
+  // The first difference on dut: socket, block, page and byte.
+  ::testing::AssertionResult HoldsLayout(int dut, const Layout& layout);
+  // Reads [first, first + count) from dut alone into a window the host fills
+  // with 0xA5 first, and compares every page with want(logical, page) (empty:
+  // the host's fill stays).
+  ::testing::AssertionResult ReadsBack(int dut, u32 first, u32 count,
+                                       const std::function<std::vector<u8>(u32, u32)>& want);
+
+  u32 Blocks() const { return rec.params.dev_blocks; }
+  u32 Pages() const { return rec.params.pages_per_blk; }
+  u32 Row(u32 block, u32 page) const { return block * Pages() + page; }
+  std::vector<u8> ImagePage(u32 block, u32 page);
+  std::vector<u8> DevicePage(int dut, u32 block, u32 page);
+  bool Programmed(int dut, u32 block, u32 page);
+  // Every page of image block logical is at physical block phys on dut.
+  ::testing::AssertionResult Holds(int dut, u32 logical, u32 phys);
+  ::testing::AssertionResult Untouched(int dut, u32 phys);
+  // Sockets switched off by their failure reports, as a mask.
+  u8 FailedMask();
+};
+
+}  // namespace enginetest

@@ -1,0 +1,144 @@
+// The rig for one bad-block scheme: the simulated host, a RAM bus with the
+// board's memory-controller and socket registers, and LM_Phapi registered on
+// that host. Schemes are driven directly through their virtual operations,
+// on any geometry, with the engine's power-up series of calls.
+//
+// The host takes its settings at construction: the bench starts it on first
+// use, and a setting changed afterwards restarts it (destroying the schemes
+// made so far).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bbm/BadBlockMgr.h"
+#include "platform/FlashProgAPI.h"
+#include "sim/Host.h"
+#include "tests/support/RamBus.h"
+
+namespace bbmtest {
+
+// This build's device: 1024 blocks of 64 pages of 2048 + 64 bytes, 8-bit
+// bus, at most 20 bad blocks.
+const u32 kBlocks = 1024;
+const u32 kPages = 64;
+const u32 kMain = 2048;
+const u32 kSpare = 64;
+const u32 kPageBytes = kMain + kSpare;
+const u32 kBlockBytes = kPages * kPageBytes;
+const u32 kBadMax = 20;
+
+// A device geometry as the engine hands it to a scheme.
+struct Geometry {
+  u32 blocks = kBlocks;
+  u32 pages = kPages;
+  u32 main_words = kMain;   // main area per page, bus words
+  u32 spare_words = kSpare;  // spare area per page, bus words
+  u8 bus_width = 8;
+  u32 bad_max = kBadMax;
+  u32 img_blocks = kBlocks;
+
+  u32 WordBytes() const { return bus_width / 8u; }
+  u32 PageBytes() const { return (main_words + spare_words) * WordBytes(); }
+
+  // This build's device: 1024 x 64 x (2048 + 64), at most 20 bad blocks.
+  static Geometry ThisBuild() { return Geometry(); }
+  // The bench's small device: 64 x 8 x (2048 + 64), at most 4 bad blocks.
+  static Geometry Small() { return With(64, 8, 2048, 64, 8, 4); }
+  // 2048 x 64 x (2048 + 64), at most 40 bad blocks.
+  static Geometry Large2K() { return With(2048, 64, 2048, 64, 8, 40); }
+  // 4096 x 128 x (4096 + 128), at most 80 bad blocks.
+  static Geometry Large4K() { return With(4096, 128, 4096, 128, 8, 80); }
+  // A 16-bit device: 1024 x 64 x (1024 + 32) words, at most 20 bad blocks.
+  static Geometry Wide16() { return With(1024, 64, 1024, 32, 16, 20); }
+  // Any geometry; the image covers the device.
+  static Geometry With(u32 blocks, u32 pages, u32 main_words, u32 spare_words, u8 bus_width,
+                       u32 bad_max) {
+    Geometry g;
+    g.blocks = g.img_blocks = blocks;
+    g.pages = pages;
+    g.main_words = main_words;
+    g.spare_words = spare_words;
+    g.bus_width = bus_width;
+    g.bad_max = bad_max;
+    return g;
+  }
+};
+
+struct FailCall {
+  int op;
+  u8 mask;
+  u32 addr;
+  u16 value;
+};
+
+// The error a call raised through the host.
+struct Raised {
+  bool raised = false;
+  u32 code = 0;
+  u16 line = 0;
+  std::string file;
+  std::string text;
+};
+
+class BbmTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The host's configuration; changes take effect at the next (re)start.
+  sim::HostConfig& Config() { return m_cfg; }
+  // Destroys the schemes made so far and ends the host's job.
+  void Stop();
+  void Set(const std::string& name, u32 value);
+  // Bits 3..0: the active DUT mask (bit i = socket i).
+  void SetActive(u16 mask);
+
+  BadBlockMgr::BB_SCHEME_PARAMS Params(u32 img_blocks = kBlocks);
+  BadBlockMgr::BB_SCHEME_PARAMS Params(const Geometry& g);
+  // Constructs by "Bad block handling type" = id and runs Initialize.
+  BadBlockMgr* Make(u32 id, u32 img_blocks = kBlocks);
+  BadBlockMgr* Make(u32 id, const Geometry& g);
+  // Constructs by id without Initialize (the scheme is destroyed at the end
+  // of the test like every other).
+  BadBlockMgr* Construct(u32 id, const Geometry& g);
+
+  // The engine's power-up series: NewDevicesNotify, ReportBadBlock(mask, b)
+  // for each bad block in ascending b with the mask of the sockets where it
+  // is bad, ReportBackBadBlock with the per-block masks, PostBadBlockInfo and
+  // BadBlocksReadNotify, whose result comes back. A ReportBadBlock that
+  // answers nonzero ends the series there, as the engine does: -1.
+  // bad[s] lists socket s's bad blocks, in any order.
+  int PowerUpSeries(BadBlockMgr* m, const std::vector<u32> (&bad)[4]);
+
+  // The four physical blocks of a logical block, or the error raised.
+  struct Placed {
+    u32 phys[4] = {0, 0, 0, 0};
+    Raised error;
+  };
+  static Placed Translate(BadBlockMgr* m, u32 logical);
+  // DeleteObj of a scheme the test made; the host's live blocks afterwards.
+  size_t Delete(BadBlockMgr* m);
+  // Builds the lists: each entry is {socket mask, block}, after
+  // NewDevicesNotify; then runs BadBlocksReadNotify when asked.
+  void Report(BadBlockMgr* m, const std::vector<std::pair<u16, u32>>& bad);
+
+  std::vector<std::string> EventLog();
+  std::vector<FailCall> Fails();
+  int PoolLive() const;
+
+  // Runs fn and returns what it raised.
+  static Raised Catch(const std::function<void()>& fn);
+
+  sim::Host& host();
+
+  sim::HostConfig m_cfg;
+  test::RamBus m_bus;
+  std::unique_ptr<sim::Host> m_host;
+  std::vector<BadBlockMgr*> m_live;  // destroyed in reverse order at TearDown
+};
+
+}  // namespace bbmtest
