@@ -33,6 +33,7 @@ sim::Host& BbmTest::host() {
   if (!m_host) {
     m_host.reset(new sim::Host(m_cfg));
     theLM_Phapi.LMRegisterAPI(m_host.get());
+    m_host->AttachHardware(&m_sockets);
   }
   return *m_host;
 }
@@ -42,7 +43,14 @@ void BbmTest::Set(const std::string& name, u32 value) {
   if (m_host) Stop();
 }
 
-void BbmTest::SetActive(u16 mask) { m_bus.Poke(sim::addr::kSocketReg, (u32)mask << 12, 16); }
+void BbmTest::SetActive(u16 mask) {
+  m_active = mask & 0xF;
+  m_bus.Poke(sim::addr::kSocketReg, (u32)m_active << 12, 16);
+}
+
+void RigSockets::SocketStatesChanged(u8 active_mask) {
+  m_rig.m_bus.Poke(sim::addr::kSocketReg, (u32)(m_rig.m_active & active_mask) << 12, 16);
+}
 
 BadBlockMgr::BB_SCHEME_PARAMS BbmTest::Params(u32 img_blocks) {
   BadBlockMgr::BB_SCHEME_PARAMS p{};

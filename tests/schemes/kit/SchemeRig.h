@@ -17,6 +17,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "platform/FlashProgAPI.h"
 #include "sim/Host.h"
+#include "sim/HostHardware.h"
 #include "tests/support/RamBus.h"
 
 namespace bbmtest {
@@ -84,8 +85,32 @@ struct Raised {
   std::string text;
 };
 
+class BbmTest;
+
+// The board's part the rig keeps: the socket register follows the host's
+// refusals, so a socket the scheme fails shows as disabled afterwards (the
+// summary line, the active DUT mask), as on the programmer. It only clears
+// sockets: the test's own SetActive choice stays.
+class RigSockets : public sim::HostHardware {
+ public:
+  explicit RigSockets(BbmTest& rig) : m_rig(rig) {}
+  void SocketStatesChanged(u8 active_mask) override;
+  void SuppliesApply(u16, u16, u16) override {}
+  void HostPinSet(u32, u32, u32, u32) override {}
+  void PinConfigure(u32, u32, u32) override {}
+  void ControlPinsDeclare(u32, u32, u32, u32, u32) override {}
+  void PinModeSet(u32) override {}
+  void ReadModeSet(int) override {}
+  void DeviceIoEnable(bool) override {}
+  void BadBlockMemOp(bool) override {}
+
+ private:
+  BbmTest& m_rig;
+};
+
 class BbmTest : public ::testing::Test {
  protected:
+  friend class RigSockets;
   void SetUp() override;
   void TearDown() override;
 
@@ -137,6 +162,8 @@ class BbmTest : public ::testing::Test {
 
   sim::HostConfig m_cfg;
   test::RamBus m_bus;
+  u16 m_active = 0xF;  // the test's SetActive choice
+  RigSockets m_sockets{*this};
   std::unique_ptr<sim::Host> m_host;
   std::vector<BadBlockMgr*> m_live;  // destroyed in reverse order at TearDown
 };
