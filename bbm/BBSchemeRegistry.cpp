@@ -23,6 +23,15 @@
 #include "schemes/skip/BBMgr_Skip_Inventec.h"
 #include "schemes/skip/BBMgr_Skip_RGB.h"
 #include "schemes/skip/BBMgr_Skip_with_Check_image_ECC.h"
+#include "schemes/skip/BBMgr_Skip_PrivateArea.h"
+#include "schemes/skip/BBMgr_Block0Only.h"
+#include "schemes/skip/BBMgr_1000_Logical_Block_Skip.h"
+#include "schemes/skip/BBMgr_1000_Logical_Block_Skip_2.h"
+#include "schemes/skip/BBMgr_Skip_MLC.h"
+#include "schemes/skip/BBMgr_Skip_MLC2.h"
+#include "schemes/skip/BBMgr_Skip_MLC3.h"
+#include "schemes/skip/BBMgr_Skip_MLC4.h"
+#include "schemes/skip/BBMgr_Skip_MLC5.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -64,8 +73,8 @@ const BBSchemeRow kRows[] = {
     {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", nullptr},  // 9
     {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", BBMgr_Skip_BBMark::Construct},  // 10
     {0x10, "Samsung Windows CE style", "..\\BBMgr_SamMS", nullptr},  // 11
-    {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", nullptr},  // 12
-    {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", nullptr},  // 13
+    {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", BBMgr_1000_Logical_Block_Skip::Construct},  // 12
+    {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", BBMgr_2_1000_LogBlock_Skip::Construct},  // 13
     {0x41, "Voicemate2", "..\\BBMgr_Voicemate2_1_27", nullptr},  // 14
     {0x42, "Skip with Partition style", "..\\BBMgr_Skip_Partition", nullptr},  // 15
     {0x6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm", nullptr},  // 16
@@ -78,9 +87,9 @@ const BBSchemeRow kRows[] = {
     {0x74, "Generic Multiple Partition", "..\\BBMgr_GenericMPF", nullptr},  // 23
     {0x72, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip", nullptr},  // 24
     {0x73, "Qualcomm Multiple Partition v2.1", "..\\BBMgr_QualcommMPF_21", nullptr},  // 25
-    {0x62, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", nullptr},  // 26
+    {0x62, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", BBMgr_Skip_MLC::Construct},  // 26
     {0x5F, "GBBM v2.2 for SMD Image Format", "..\\BBMgr_GBBM22_SMDImageFormat", nullptr},  // 27
-    {0x6B, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea", nullptr},  // 28
+    {0x6B, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea", BBMgr_Skip_PRA::Construct},  // 28
     {0x6C, "Monahans BBM", "..\\BBMgr_Monahans", nullptr},  // 29
     {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX", nullptr},  // 30
     {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", nullptr},  // 31
@@ -93,9 +102,9 @@ const BBSchemeRow kRows[] = {
     {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", nullptr},  // 38
     {0x17, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip", BBMgr_Thales_Nav_Skip::Construct},  // 39
     {0x38, "Qualcomm MSM6280 EFS style", "..\\BBMgr_Qualcomm6280EFS", nullptr},  // 40
-    {0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", nullptr},  // 41
-    {0xB0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", nullptr},  // 42
-    {0xBA, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", nullptr},  // 43
+    {0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", BBMgr_Skip_MLC2::Construct},  // 41
+    {0xB0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", BBMgr_Skip_MLC4::Construct},  // 42
+    {0xBA, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", BBMgr_Skip_MLC5::Construct},  // 43
     {0x8C, "BBM_ReadBack", "..\\BBMgr_ReadBack", nullptr},  // 44
     {0x8D, "TI X-Loader and FFX3.0", "..\\BBMgr_TI_XL_FFX3", nullptr},  // 45
     {0x8E, "FlashFX Pro 3.0 with MarvelECC", "..\\BBMgr_Datalight_v3_MVECC", nullptr},  // 46
@@ -105,7 +114,7 @@ const BBSchemeRow kRows[] = {
     {0x98, "BBM ICERA", "..\\BBMgr_ICERA", nullptr},  // 50
     {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", nullptr},  // 51
     {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", nullptr},  // 52
-    {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", nullptr},  // 53
+    {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct},  // 53
     {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", nullptr},  // 54
     {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45", nullptr},  // 55
     {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
@@ -126,7 +135,7 @@ const BBSchemeRow kRows[] = {
     {0xCE, "Datalight FlashFX Pro 3.3", "..\\BBMgr_Datalight_v33", nullptr},  // 71
     {0xCB, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType", nullptr},  // 72
     {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892", nullptr},  // 73
-    {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", nullptr},  // 74
+    {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", BBMgr_Block0OnlyType::Construct},  // 74
     {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR", nullptr},  // 75
     {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT", nullptr},  // 76
     {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP", nullptr},  // 77

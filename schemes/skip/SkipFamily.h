@@ -75,11 +75,7 @@ class MarkTable {
   bbm::HostArray<u16> m_codes;
 };
 
-}  // namespace skipfamily
-
 // ---- schemes that refuse a device for bad blocks in a range ----
-
-namespace skipfamily {
 
 // The plain skip from block 0 on large-page devices only (64 spare bus words
 // per page), refusing a socket at once when the engine reports a bad block
@@ -145,6 +141,42 @@ class SkipBlock0Pinned : public BBMgr_Skip {
   using BBMgr_Skip::BlockNumTranslate;
 
   void BlockNumTranslate(u32 logical, u32 phys[4], u32 start) override;
+};
+
+}  // namespace skipfamily
+
+// ---- skipping inside 1024-block zones ----
+
+namespace skipfamily {
+
+// A zone: 1024 physical blocks holding 1000 logical blocks and 24 spares.
+inline constexpr u32 kZoneBlocks = 1024;
+inline constexpr u32 kZoneLogical = 1000;
+inline constexpr u32 kZoneSpares = kZoneBlocks - kZoneLogical;
+
+// The base of the schemes that skip bad blocks only inside the zone of a
+// logical block, so that a bad block shifts the blocks of its own zone and
+// no other. The scheme chooses each logical block's zone and start block.
+class ZonedSkip : public BadBlockMgr {
+ public:
+  using BadBlockMgr::BadBlockMgr;
+
+ protected:
+  // The skip of BBMgr_Skip from the zone's first block: phys[s] is start
+  // moved past every listed bad block of socket s at or above zone_first
+  // that it meets. Past the device on any socket, active or not: error 40
+  // (no text) in file's name. Values past 32 bits lie past the device.
+  void ZonedSkipWalk(u64 start, u64 zone_first, u32 phys[4], const char* file);
+  // The number of whole zones, when it is 1 to 0xFFFF; otherwise raises 553
+  // "Device does not contain the correct number of blocks for this method"
+  // at the caller's line and file, and answers 0.
+  u16 WholeZonesCheck(u16 line, const char* file);
+  // For each socket, zone by zone over zones 0 .. zones - 1: the first zone
+  // holding more than limit listed bad blocks posts "Too many bad blocks in
+  // DUT<s + 1> (Zone <z>: <count> blks)" and refuses the socket, and the
+  // check goes on with the next socket. 1 when the host answers that no
+  // socket is left, else 0.
+  int ZoneLimitCheck(u32 zones, u32 limit);
 };
 
 }  // namespace skipfamily
