@@ -32,6 +32,9 @@
 #include "schemes/skip/BBMgr_Skip_MLC3.h"
 #include "schemes/skip/BBMgr_Skip_MLC4.h"
 #include "schemes/skip/BBMgr_Skip_MLC5.h"
+#include "schemes/skip/BBMgr_Skip_SNS.h"
+#include "schemes/skip/BBMgr_ReadBack.h"
+#include "schemes/skip/BBMgr_PhoenixSkipType.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -105,7 +108,7 @@ const BBSchemeRow kRows[] = {
     {0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", BBMgr_Skip_MLC2::Construct},  // 41
     {0xB0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", BBMgr_Skip_MLC4::Construct},  // 42
     {0xBA, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", BBMgr_Skip_MLC5::Construct},  // 43
-    {0x8C, "BBM_ReadBack", "..\\BBMgr_ReadBack", nullptr},  // 44
+    {0x8C, "BBM_ReadBack", "..\\BBMgr_ReadBack", BBMgr_ReadBack::Construct},  // 44
     {0x8D, "TI X-Loader and FFX3.0", "..\\BBMgr_TI_XL_FFX3", nullptr},  // 45
     {0x8E, "FlashFX Pro 3.0 with MarvelECC", "..\\BBMgr_Datalight_v3_MVECC", nullptr},  // 46
     {0x95, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", nullptr},  // 47
@@ -133,7 +136,7 @@ const BBSchemeRow kRows[] = {
     {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC", nullptr},  // 69
     {0xC9, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC", nullptr},  // 70
     {0xCE, "Datalight FlashFX Pro 3.3", "..\\BBMgr_Datalight_v33", nullptr},  // 71
-    {0xCB, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType", nullptr},  // 72
+    {0xCB, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType", BBMgr_PhoenixSkipType::Construct},  // 72
     {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892", nullptr},  // 73
     {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", BBMgr_Block0OnlyType::Construct},  // 74
     {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR", nullptr},  // 75
@@ -206,7 +209,7 @@ const BBSchemeRow kRows[] = {
     {0x110, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2", nullptr},  // 142
     {0x121, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_Xilinx_ECC_BBT", nullptr},  // 143
     {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", nullptr},  // 144
-    {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", nullptr},  // 145
+    {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", BBMgr_Skip_SNS::Construct},  // 145
     {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636", nullptr},  // 146
     {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT", nullptr},  // 147
     {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012", nullptr},  // 148

@@ -84,6 +84,15 @@ sim::OpResult JobTest::Erase() {
   return Run([&] { return eng->Erase(); }, AlgorithmTypes::ERASE);
 }
 
+void JobTest::EraseProgramVerify(u32 count) {
+  sim::OpResult r = Erase();
+  ASSERT_TRUE(r.ok()) << "erase: " << r.Describe();
+  r = Program(0, count);
+  ASSERT_TRUE(r.ok()) << "program: " << r.Describe();
+  r = Verify(0, count);
+  ASSERT_TRUE(r.ok()) << "verify: " << r.Describe();
+}
+
 namespace {
 // The image ranges of a geometry's blocks, kept for the life of the process
 // (the host and the engine hold the pointer).

@@ -39,6 +39,9 @@ class JobTest : public PowerTest {
   sim::OpResult Read(u32 first, u32 count);
 
   sim::OpResult Erase();
+  // Erase, then Program and Verify over logical blocks [0, count); each must
+  // pass.
+  void EraseProgramVerify(u32 count);
 
   // ---- geometry and marks ----
   // Devices, records and host windows on geometry g (8-bit bus).

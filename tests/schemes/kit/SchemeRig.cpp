@@ -12,6 +12,19 @@ const hw::BusAddr kBR3 = kImmr + 0x100 + 8 * 3;
 const hw::BusAddr kOR3 = kImmr + 0x104 + 8 * 3;
 }  // namespace
 
+Window::Window(const Geometry& g, u32 first, u32 count) : geo(g), first(first) {
+  buf.resize((size_t)count * g.pages * g.PageBytes());
+  for (size_t i = 0; i < buf.size(); ++i) buf[i] = (u8)(i * 7 + (i >> 9) + 1);
+  const u64 beg = (u64)first * g.pages * g.PageBytes();
+  impi.beg_data_p = buf.data();
+  impi.end_data_p = buf.data() + buf.size() - 1;
+  impi.beg_offset_lo = (u32)beg;
+  impi.beg_offset_hi = (u32)(beg >> 32);
+  impi.beg_offset64 = beg;
+  impi.first_sector = first;
+  impi.num_sectors = count;
+}
+
 void BbmTest::SetUp() {
   m_bus.Poke(kBR3, 0xFA400001, 32);
   m_bus.Poke(kOR3, 0xFFFF0080, 32);

@@ -9,6 +9,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +68,27 @@ struct Geometry {
     g.bad_max = bad_max;
     return g;
   }
+};
+
+// A host window over logical blocks [first, first + count) of geometry g,
+// over a buffer of the test's own filled with a pattern, for the page-data
+// operations of a scheme on the rig.
+struct Window {
+  Window(const Geometry& g, u32 first, u32 count);
+  u8* At(u32 logical, u32 page) {
+    return buf.data() + ((size_t)(logical - first) * geo.pages + page) * geo.PageBytes();
+  }
+  std::vector<u8> Page(u32 logical, u32 page) {
+    return std::vector<u8>(At(logical, page), At(logical, page) + geo.PageBytes());
+  }
+  void Fill(u32 logical, u32 page, u8 value) {
+    std::fill(At(logical, page), At(logical, page) + geo.PageBytes(), value);
+  }
+
+  Geometry geo;
+  u32 first;
+  std::vector<u8> buf;
+  ImagePageInfo impi{};
 };
 
 struct FailCall {

@@ -62,14 +62,6 @@ class MlcJob : public JobTest {
                << "DUT " << dut + 1 << " block " << phys << " page " << p << " was programmed";
     return ::testing::AssertionSuccess();
   }
-  void EraseProgramVerify(u32 count) {
-    sim::OpResult r = Erase();
-    ASSERT_TRUE(r.ok()) << "erase: " << r.Describe();
-    r = Program(0, count);
-    ASSERT_TRUE(r.ok()) << "program: " << r.Describe();
-    r = Verify(0, count);
-    ASSERT_TRUE(r.ok()) << "verify: " << r.Describe();
-  }
 };
 
 // 0x8A over logical blocks 0..2, DUT 4 with block 1 bad: pages 4..9 of

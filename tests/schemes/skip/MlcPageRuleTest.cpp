@@ -16,34 +16,6 @@ namespace {
 
 constexpr u32 kMlc = 0x62, kMlc2 = 0x8A, kMlc3 = 0x8B, kMlc4 = 0xB0, kMlc5 = 0xBA;
 
-// A host window over logical blocks [first, first + count) of geometry g,
-// built by hand over a buffer of the test's own.
-struct Window {
-  Window(const Geometry& g, u32 first, u32 count) : geo(g), first(first) {
-    buf.resize((size_t)count * g.pages * g.PageBytes());
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = (u8)(i * 7 + (i >> 9) + 1);
-    const u64 beg = (u64)first * g.pages * g.PageBytes();
-    impi.beg_data_p = buf.data();
-    impi.end_data_p = buf.data() + buf.size() - 1;
-    impi.beg_offset_lo = (u32)beg;
-    impi.beg_offset_hi = (u32)(beg >> 32);
-    impi.beg_offset64 = beg;
-    impi.first_sector = first;
-    impi.num_sectors = count;
-  }
-  u8* At(u32 logical, u32 page) {
-    return buf.data() + ((size_t)(logical - first) * geo.pages + page) * geo.PageBytes();
-  }
-  void Fill(u32 logical, u32 page, u8 value) {
-    std::fill(At(logical, page), At(logical, page) + geo.PageBytes(), value);
-  }
-
-  Geometry geo;
-  u32 first;
-  std::vector<u8> buf;
-  ImagePageInfo impi{};
-};
-
 size_t TraceCount(const std::string& line) {
   size_t n = 0;
   for (const std::string& l : sim::DebugLines())

@@ -51,15 +51,6 @@ class SkipMarkJob : public JobTest {
     }
     return ::testing::AssertionSuccess();
   }
-  // Erase, Program and Verify over logical blocks [0, count), each must pass.
-  void EraseProgramVerify(u32 count) {
-    sim::OpResult r = Erase();
-    ASSERT_TRUE(r.ok()) << "erase: " << r.Describe();
-    r = Program(0, count);
-    ASSERT_TRUE(r.ok()) << "program: " << r.Describe();
-    r = Verify(0, count);
-    ASSERT_TRUE(r.ok()) << "verify: " << r.Describe();
-  }
 };
 
 // 0x3C with "Bad Block Marker Offset" 2 compares spare bytes 0, 2 and 5, all

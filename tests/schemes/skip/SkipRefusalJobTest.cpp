@@ -48,15 +48,6 @@ class SkipRefusalJob : public JobTest {
     for (u32 b = first; b < first + count; ++b) l[b] = Nothing();
     return l;
   }
-  // Erase, Program and Verify over logical blocks [0, count), each must pass.
-  void EraseProgramVerify(u32 count) {
-    sim::OpResult r = Erase();
-    ASSERT_TRUE(r.ok()) << "erase: " << r.Describe();
-    r = Program(0, count);
-    ASSERT_TRUE(r.ok()) << "program: " << r.Describe();
-    r = Verify(0, count);
-    ASSERT_TRUE(r.ok()) << "verify: " << r.Describe();
-  }
   // Pages 0 and 1 of the block still carry 0x00 in every spare byte.
   ::testing::AssertionResult KeepsFullMark(int dut, u32 block) {
     for (u32 p : {0u, 1u}) {
