@@ -35,6 +35,10 @@
 #include "schemes/skip/BBMgr_Skip_SNS.h"
 #include "schemes/skip/BBMgr_ReadBack.h"
 #include "schemes/skip/BBMgr_PhoenixSkipType.h"
+#include "schemes/skip/BBMgr_Skip_PalmOne.h"
+#include "schemes/skip/BBMgr_Skip_HCC_EFFS.h"
+#include "schemes/skip/BBMgr_MODE4.h"
+#include "schemes/skip/BBMgr_MODE5.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -67,12 +71,12 @@ struct BBSchemeRow {
 const BBSchemeRow kRows[] = {
     {0x0, "None", "..\\BBMgr_None", BBMgr_None::Construct},  // 1
     {0x1, "Skip Bad Blocks", "..\\BBMgr_Skip", BBMgr_Skip::Construct},  // 2
-    {0x35, "Techsonic Mode4 style", "..\\BBMgr_MODE4", nullptr},  // 3
-    {0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5", nullptr},  // 4
+    {0x35, "Techsonic Mode4 style", "..\\BBMgr_MODE4", BBMgr_MODE4::Construct},  // 3
+    {0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5", BBMgr_MODE5::Construct},  // 4
     {0xB, "File System style", "..\\BBMgr_FS", nullptr},  // 5
     {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2", nullptr},  // 6
     {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr},  // 7
-    {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", nullptr},  // 8
+    {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", BBMgr_Skip_PalmOne::Construct},  // 8
     {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", nullptr},  // 9
     {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", BBMgr_Skip_BBMark::Construct},  // 10
     {0x10, "Samsung Windows CE style", "..\\BBMgr_SamMS", nullptr},  // 11
@@ -122,7 +126,7 @@ const BBSchemeRow kRows[] = {
     {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45", nullptr},  // 55
     {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
     {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121", nullptr},  // 57
-    {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", nullptr},  // 58
+    {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", BBMgr_Skip_HCC_EFFS::Construct},  // 58
     {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT", nullptr},  // 59
     {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND", nullptr},  // 60
     {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A::Construct},  // 61
