@@ -39,6 +39,7 @@
 #include "schemes/skip/BBMgr_Skip_HCC_EFFS.h"
 #include "schemes/skip/BBMgr_MODE4.h"
 #include "schemes/skip/BBMgr_MODE5.h"
+#include "schemes/skip/BBMgr_Skip_BBT.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -174,7 +175,7 @@ const BBSchemeRow kRows[] = {
     {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", nullptr},  // 103
     {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
     {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom", nullptr},  // 105
-    {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", nullptr},  // 106
+    {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", BBMgr_Skip_BBT::Construct},  // 106
     {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC", nullptr},  // 107
     {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC::Construct},  // 108
     {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", nullptr},  // 109
