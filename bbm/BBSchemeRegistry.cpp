@@ -33,6 +33,7 @@
 #include "schemes/skip/BBMgr_Skip_MLC4.h"
 #include "schemes/skip/BBMgr_Skip_MLC5.h"
 #include "schemes/skip/BBMgr_Skip_SNS.h"
+#include "schemes/skip/BBMgr_Skip_DPS.h"
 #include "schemes/skip/BBMgr_ReadBack.h"
 #include "schemes/skip/BBMgr_PhoenixSkipType.h"
 #include "schemes/skip/BBMgr_Skip_PalmOne.h"
@@ -89,7 +90,7 @@ const BBSchemeRow kRows[] = {
     {0x1A, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF", nullptr},  // 17
     {0x9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS", nullptr},  // 18
     {0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", BBMgr_Skip_Inventec::Construct},  // 19
-    {0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS", nullptr},  // 20
+    {0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS", BBMgr_Skip_DPS::Construct},  // 20
     {0x5D, "Palm MultiPartition", "..\\BBMgr_Palm_MultiPartition", nullptr},  // 21
     {0x5E, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB", BBMgr_Skip_RGB::Construct},  // 22
     {0x74, "Generic Multiple Partition", "..\\BBMgr_GenericMPF", nullptr},  // 23

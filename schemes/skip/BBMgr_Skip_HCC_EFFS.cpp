@@ -15,10 +15,6 @@ const u32 kMain = 2048;       // main area the layout is fixed for
 const u32 kSpareNeeded = 12;  // spare bytes the layout writes
 const u32 kListStart = 10;    // first list entry
 
-void StoreLe16(u8* p, u16 v) {
-  p[0] = (u8)v;
-  p[1] = (u8)(v >> 8);
-}
 
 }  // namespace
 
@@ -74,8 +70,8 @@ void BBMgr_Skip_HCC_EFFS::BuildListPage(u32 s) {
   u32 n = m_num_listed[s];
   const u32 room = (kMain - kListStart) / 2;
   if (n > room) n = room;
-  StoreLe16(page + 8, (u16)n);
-  for (u32 j = 0; j < n; ++j) StoreLe16(page + kListStart + 2 * j, (u16)m_bad_list_p[s][j].blk);
+  st_le16(page + 8, (u16)n);
+  for (u32 j = 0; j < n; ++j) st_le16(page + kListStart + 2 * j, (u16)m_bad_list_p[s][j].blk);
   CalculateECC_Page63_CRC32(page + 4, page + 8, kMain - 8);
   CalculateECC_SpareArea(page + kMain + 4, page, kMain);
 }
