@@ -25,6 +25,8 @@
 #include "schemes/skip/BBMgr_Skip_with_Check_image_ECC.h"
 #include "schemes/skip/BBMgr_Skip_PrivateArea.h"
 #include "schemes/skip/BBMgr_Block0Only.h"
+#include "schemes/skip/BBMgr_Voicemate2.h"
+#include "schemes/skip/BBMgr_Voicemate2_1_27.h"
 #include "schemes/skip/BBMgr_1000_Logical_Block_Skip.h"
 #include "schemes/skip/BBMgr_1000_Logical_Block_Skip_2.h"
 #include "schemes/skip/BBMgr_Skip_MLC.h"
@@ -79,12 +81,12 @@ const BBSchemeRow kRows[] = {
     {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2", nullptr},  // 6
     {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr},  // 7
     {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", BBMgr_Skip_PalmOne::Construct},  // 8
-    {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", nullptr},  // 9
+    {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", BBMgr_Voicemate2::Construct},  // 9
     {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", BBMgr_Skip_BBMark::Construct},  // 10
     {0x10, "Samsung Windows CE style", "..\\BBMgr_SamMS", nullptr},  // 11
     {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", BBMgr_1000_Logical_Block_Skip::Construct},  // 12
     {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", BBMgr_2_1000_LogBlock_Skip::Construct},  // 13
-    {0x41, "Voicemate2", "..\\BBMgr_Voicemate2_1_27", nullptr},  // 14
+    {0x41, "Voicemate2", "..\\BBMgr_Voicemate2_1_27", BBMgr_Voicemate2_1::Construct},  // 14
     {0x42, "Skip with Partition style", "..\\BBMgr_Skip_Partition", nullptr},  // 15
     {0x6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm", nullptr},  // 16
     {0x1A, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF", nullptr},  // 17

@@ -6,10 +6,10 @@ u32 JobTest::PageBytes() const {
   return (rec.params.mainarea_sz + rec.params.spare_sz) * (rec.parms.data_width == 16 ? 2 : 1);
 }
 
-void JobTest::MakeImage() {
+void JobTest::MakeImage(u32 blocks) {
   const u32 page_bytes = PageBytes();
   const u32 main_bytes = rec.params.mainarea_sz * (rec.parms.data_width == 16 ? 2 : 1);
-  const u64 size = (u64)Blocks() * Pages() * page_bytes;
+  const u64 size = (u64)blocks * Pages() * page_bytes;
   std::vector<u8>& img = cfg.host.image;
   img.resize(size);
   for (u64 i = 0; i < size; ++i) {
@@ -215,6 +215,26 @@ void JobTest::NarrowMaps(u32 first, u32 count) {
                                                << p << " byte " << i << ": 0x" << std::hex << (int)got[i]
                                                << ", want 0x" << (int)w[i];
     }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<u32> JobTest::Listed(int s) {
+  BadBlockMgr* m = StdNandPeek::m_bb_mgr_p(eng);
+  std::vector<u32> v;
+  for (u32 i = 0; i < m->m_num_listed[s]; ++i) v.push_back(m->m_bad_list_p[s][i].blk);
+  return v;
+}
+
+::testing::AssertionResult JobTest::KeepsFullMark(int dut, u32 block) {
+  const u32 main_bytes = rec.params.mainarea_sz * (rec.parms.data_width == 16 ? 2 : 1);
+  for (u32 p : {0u, 1u}) {
+    const std::vector<u8> page = DevicePage(dut, block, p);
+    for (u32 i = main_bytes; i < page.size(); ++i)
+      if (page[i] != 0x00)
+        return ::testing::AssertionFailure() << "DUT " << dut + 1 << " block " << block << " page " << p
+                                             << " spare byte " << i - main_bytes << " is 0x" << std::hex
+                                             << (int)page[i];
+  }
   return ::testing::AssertionSuccess();
 }
 

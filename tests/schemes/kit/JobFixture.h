@@ -27,7 +27,11 @@ class JobTest : public PowerTest {
     rec.params.blk_bad_max = 4;
   }
   // The pattern image over the whole device of the configuration.
-  void MakeImage();
+  void MakeImage() { MakeImage(Blocks()); }
+  // The pattern over the first blocks only (the host pads the rest with
+  // 0xFF): for jobs that touch no image block above, where the whole
+  // device's pattern costs more than the job itself.
+  void MakeImage(u32 blocks);
   // StartJob and PowerUp, both of which must pass.
   void PoweredJob();
 
@@ -60,6 +64,11 @@ class JobTest : public PowerTest {
   // Both job maps hold only [first, first + count), set before Initialize.
   void NarrowMaps(u32 first, u32 count);
 
+  // The blocks the engine's scheme listed as bad on socket s, in list order.
+  std::vector<u32> Listed(int s);
+  // Pages 0 and 1 of the block still carry 0x00 in every spare byte.
+  ::testing::AssertionResult KeepsFullMark(int dut, u32 block);
+
   // ---- the layout checker ----
   // What one physical block must hold: an image block, given bytes on given
   // pages (other pages unchecked), or nothing ever programmed.
@@ -74,6 +83,10 @@ class JobTest : public PowerTest {
   }
   static Content Nothing() { return Content{}; }
   using Layout = std::map<u32, Content>;  // physical block -> content
+  // Physical blocks [first, first + count) hold image blocks from img on.
+  static void Straight(Layout& l, u32 first, u32 count, u32 img) {
+    for (u32 b = first; b < first + count; ++b) l[b] = Img(img + b - first);
+  }
   // The first difference on dut: socket, block, page and byte.
   ::testing::AssertionResult HoldsLayout(int dut, const Layout& layout);
   // Reads [first, first + count) from dut alone into a window the host fills

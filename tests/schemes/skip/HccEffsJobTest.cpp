@@ -67,12 +67,6 @@ class HccEffsJob : public JobTest {
     JobTest::SetUp();
     Set("Bad block handling type", 0xA6);
   }
-  void ShortImage(u32 blocks) {
-    const u32 all = rec.params.dev_blocks;
-    rec.params.dev_blocks = blocks;
-    MakeImage();
-    rec.params.dev_blocks = all;
-  }
   Layout Expected(const std::vector<u32>& bad, u32 count, u32 last) {
     Layout l;
     for (u32 b = 0; b <= last; ++b) l[b] = Nothing();
@@ -90,7 +84,7 @@ class HccEffsJob : public JobTest {
 // Maps 0..4, socket 0 with blocks 3 and 513 marked.
 TEST_F(HccEffsJob, WritesEachSocketsListPageIntoTheLastPageOfImageBlock0) {
   NarrowMaps(0, 5);
-  ShortImage(8);
+  MakeImage(8);
   Mark(0, 3);
   Mark(0, 513);
   PoweredJob();
@@ -115,7 +109,7 @@ TEST_F(HccEffsJob, WritesEachSocketsListPageIntoTheLastPageOfImageBlock0) {
 TEST_F(HccEffsJob, LaysOutThePresetAndReadsItBack) {
   const u32 kCount = 20;
   NarrowMaps(0, kCount);
-  ShortImage(kCount + 4);
+  MakeImage(kCount + 4);
   UseMarkedPreset();
   PoweredJob();
   EXPECT_TRUE(FailReports().empty());

@@ -34,14 +34,6 @@ std::vector<u8> ListPage(u32 id, const std::vector<u32>& bad, u32 page_bytes) {
 
 class Mode45Job : public JobTest {
  protected:
-  // The pattern image over the first 16 blocks only (the host pads the rest
-  // with 0xFF); the scheme still sees this build's 1024 image blocks.
-  void ShortImage() {
-    const u32 blocks = rec.params.dev_blocks;
-    rec.params.dev_blocks = 16;
-    MakeImage();
-    rec.params.dev_blocks = blocks;
-  }
   // Both maps hold [0, count) and the extra indices.
   void Maps(u32 count, std::vector<u32> extra) {
     before_initialize = [this, count, extra] {
@@ -87,7 +79,7 @@ TEST_F(Mode45Job, Mode4WritesTheListBlockTheHostSelects) {
   Mark(0, 5);
   Mark(0, 300);
   Maps(10, {1004});
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   EXPECT_EQ(StdNandPeek::m_bb_mgr_p(eng)->NumBlocksProgGet(), 1005u);
   EXPECT_EQ(Logged("Skt4 bad blocks= < 2> 5, 300,"), 1u);
@@ -129,7 +121,7 @@ TEST_F(Mode45Job, Mode5SelectsAndWritesItsListBlock) {
   Mark(0, 5);
   Mark(0, 300);
   NarrowMaps(0, 10);
-  ShortImage();
+  MakeImage(16);
   StartJob();
   EXPECT_TRUE(host().BlockSelected(BLOCK_MAP_PROGRAM, 1004));
   EXPECT_TRUE(host().BlockSelected(BLOCK_MAP_ERASE, 1004));
@@ -161,7 +153,7 @@ TEST_F(Mode45Job, ASocketTooShortForTheLayoutIsRefused) {
   Set("Bad block handling type", kMode4);
   for (u32 b = 100; b < 120; ++b) Mark(2, b);
   Maps(10, {1003, 1004});
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   EXPECT_EQ(Logged("Not enough good blocks on Skt2, need:1005 blocks"), 1u);
   EXPECT_EQ(FailReports(), (std::vector<FailReport>{{kRead, 0x4, 0, 1}}));
@@ -188,7 +180,7 @@ TEST_F(Mode45Job, RefusingTheOnlySocketEndsThePowerUp) {
   Set("Bad block handling type", kMode4);
   cfg.host.job_sockets = 0x4;
   for (u32 b = 100; b < 120; ++b) Mark(2, b);
-  ShortImage();
+  MakeImage(16);
   StartJob();
   sim::OpResult r = PowerUp();
   EXPECT_EQ(ErrorOf(r), "553 unexpected number or position of bad blocks see eventlog");
@@ -205,7 +197,7 @@ TEST_P(Mode45PresetJob, LaysOutThePresetAndReadsItBack) {
   Set("Bad block handling type", id);
   UseMarkedPreset();
   Maps(20, {1004});
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   EXPECT_TRUE(FailReports().empty());
   ASSERT_TRUE(Erase().ok());

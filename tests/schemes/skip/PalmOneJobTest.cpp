@@ -56,14 +56,6 @@ class PalmOneJob : public JobTest {
     JobTest::SetUp();
     Set("Bad block handling type", 0x27);
   }
-  // The kit's pattern over the first blocks only (the host pads the rest
-  // with 0xFF): the whole device's pattern costs more than the job.
-  void ShortImage(u32 blocks) {
-    const u32 all = rec.params.dev_blocks;
-    rec.params.dev_blocks = blocks;
-    MakeImage();
-    rec.params.dev_blocks = all;
-  }
   // Physical block of each logical block 0..count-1 when skipping bad.
   static std::vector<u32> Skip(const std::vector<u32>& bad, u32 count) {
     std::vector<u32> phys;
@@ -94,7 +86,7 @@ class PalmOneJob : public JobTest {
 // an empty list. The image's own page (0, 15) is programmed nowhere.
 TEST_F(PalmOneJob, WritesEachSocketsListPageIntoImageBlock0) {
   NarrowMaps(0, 10);
-  ShortImage(12);
+  MakeImage(12);
   for (u32 b : {1u, 7u, 900u}) Mark(1, b);
   PoweredJob();
   EXPECT_TRUE(FailReports().empty());
@@ -125,7 +117,7 @@ TEST_F(PalmOneJob, WritesEachSocketsListPageIntoImageBlock0) {
 // socket's index, and the socket is left unprogrammed.
 TEST_F(PalmOneJob, RefusesASocketWithThreeEarlyBadBlocks) {
   NarrowMaps(0, 10);
-  ShortImage(12);
+  MakeImage(12);
   for (u32 b : {1u, 2u, 3u}) Mark(3, b);
   PoweredJob();
   EXPECT_EQ(Logged("Too many early bad blocks on Skt3"), 1u);
@@ -142,7 +134,7 @@ TEST_F(PalmOneJob, RefusesASocketWithThreeEarlyBadBlocks) {
 // third and the fourth early bad block each post and report.
 TEST_F(PalmOneJob, AllFourEarlyBlocksBadReportsAfterTheBlock0Refusal) {
   NarrowMaps(0, 10);
-  ShortImage(12);
+  MakeImage(12);
   for (u32 b : {0u, 1u, 2u, 3u}) Mark(3, b);
   PoweredJob();
   EXPECT_EQ(Logged("Block 0 is bad on Skt1"), 1u);
@@ -170,7 +162,7 @@ TEST_F(PalmOneJob, RefusingTheOnlySocketEndsThePowerUp) {
 TEST_F(PalmOneJob, LaysOutThePresetAndReadsItBack) {
   const u32 kCount = 20;
   NarrowMaps(0, kCount);
-  ShortImage(kCount + 4);
+  MakeImage(kCount + 4);
   UseMarkedPreset();
   PoweredJob();
   EXPECT_TRUE(FailReports().empty());

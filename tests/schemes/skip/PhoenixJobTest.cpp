@@ -30,15 +30,7 @@ class PhoenixJob : public JobTest {
     Set("Bad block handling type", 0xCB);
     Set(kLength, 10);
     NarrowMaps(0, kErased);
-    ShortImage();
-  }
-  // The kit's pattern image over the first blocks only (the host pads the
-  // rest with 0xFF): the whole device's pattern costs more than the job.
-  void ShortImage() {
-    const u32 blocks = rec.params.dev_blocks;
-    rec.params.dev_blocks = kErased;
-    MakeImage();
-    rec.params.dev_blocks = blocks;
+    MakeImage(kErased);
   }
   // Blocks [first, last] unprogrammed.
   static void NothingIn(Layout& l, u32 first, u32 last) {

@@ -12,14 +12,6 @@ namespace {
 
 class PrivateAreaJob : public JobTest {
  protected:
-  // The kit's pattern over the first blocks of the image only (the host pads
-  // the rest with 0xFF): the job touches no image block above them.
-  void ShortImage(u32 blocks) {
-    const u32 all = rec.params.dev_blocks;
-    rec.params.dev_blocks = blocks;
-    MakeImage();
-    rec.params.dev_blocks = all;
-  }
 };
 
 // "Blocks of Private Area" 5, socket 0 with blocks 2 and 3 marked. The host
@@ -30,7 +22,7 @@ TEST_F(PrivateAreaJob, ProgramsVerifiesAndReadsOnlyTheArea) {
   Set("Blocks of Private Area", 5);
   MarkFully(0, 2);
   MarkFully(0, 3);
-  ShortImage(16);
+  MakeImage(16);
   PoweredJob();
   BadBlockMgr* m = StdNandPeek::m_bb_mgr_p(eng);
   EXPECT_EQ(m->NumBlocksProgGet(), 5u);

@@ -30,12 +30,6 @@ class SkipBbtJob : public JobTest {
     JobTest::SetUp();
     Set("Bad block handling type", 0xF7);
   }
-  void ShortImage(u32 blocks) {
-    const u32 all = rec.params.dev_blocks;
-    rec.params.dev_blocks = blocks;
-    MakeImage();
-    rec.params.dev_blocks = all;
-  }
   // Page p of the table block of a socket with these bad blocks: all n
   // entries fit page 0 on this device, less the last L.
   std::vector<u8> TablePage(const std::vector<u32>& bad, u32 p) {
@@ -68,7 +62,7 @@ class SkipBbtJob : public JobTest {
 // passes.
 TEST_F(SkipBbtJob, EndBlockSixAndTwoBadBlocks) {
   Set("Special partition end block", 6);
-  ShortImage(8);
+  MakeImage(8);
   Mark(1, 2);
   Mark(1, 5);
   PoweredJob();
@@ -108,7 +102,7 @@ TEST_F(SkipBbtJob, EndBlockSixAndTwoBadBlocks) {
 TEST_F(SkipBbtJob, LaysOutThePresetAndReadsItBack) {
   const u32 kCount = 20;
   NarrowMaps(0, kCount);
-  ShortImage(kCount + 4);
+  MakeImage(kCount + 4);
   UseMarkedPreset();
   PoweredJob();
   EXPECT_TRUE(FailReports().empty());

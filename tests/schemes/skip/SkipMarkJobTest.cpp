@@ -19,38 +19,6 @@ constexpr u32 kRead = AlgorithmTypes::READ;
 
 class SkipMarkJob : public JobTest {
  protected:
-  // The kit's pattern image over the first 16 blocks only (the host pads the
-  // rest with 0xFF): the jobs on this build's device touch no image block
-  // above, and the whole device's pattern costs more than the job itself.
-  void ShortImage() {
-    const u32 blocks = rec.params.dev_blocks;
-    rec.params.dev_blocks = 16;
-    MakeImage();
-    rec.params.dev_blocks = blocks;
-  }
-  // The blocks the scheme listed as bad on socket s, in list order.
-  std::vector<u32> Listed(int s) {
-    BadBlockMgr* m = StdNandPeek::m_bb_mgr_p(eng);
-    std::vector<u32> v;
-    for (u32 i = 0; i < m->m_num_listed[s]; ++i) v.push_back(m->m_bad_list_p[s][i].blk);
-    return v;
-  }
-  // Physical blocks [first, first + count) hold image blocks from img on.
-  static void Straight(Layout& l, u32 first, u32 count, u32 img) {
-    for (u32 b = first; b < first + count; ++b) l[b] = Img(img + b - first);
-  }
-  // Pages 0 and 1 of the block still carry 0x00 in every spare byte.
-  ::testing::AssertionResult KeepsFullMark(int dut, u32 block) {
-    for (u32 p : {0u, 1u}) {
-      const std::vector<u8> page = DevicePage(dut, block, p);
-      for (u32 i = 2048; i < page.size(); ++i)
-        if (page[i] != 0x00)
-          return ::testing::AssertionFailure() << "DUT " << dut + 1 << " block " << block << " page " << p
-                                               << " spare byte " << i - 2048 << " is 0x" << std::hex
-                                               << (int)page[i];
-    }
-    return ::testing::AssertionSuccess();
-  }
 };
 
 // 0x3C with "Bad Block Marker Offset" 2 compares spare bytes 0, 2 and 5, all
@@ -66,7 +34,7 @@ TEST_F(SkipMarkJob, SpecialMarkSkipListsOnlyFullyMarkedBlocks) {
   MarkByte(1, 7, 0);
   ClearMarksOnErase(1);
   NarrowMaps(0, 10);
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   EXPECT_EQ(Listed(0), std::vector<u32>{5});
   for (int s = 1; s < 4; ++s) EXPECT_TRUE(Listed(s).empty()) << "socket " << s;
@@ -160,7 +128,7 @@ TEST_F(SkipMarkJob, EmpRefusesTheSocketWhoseIfbsBlockIsBad) {
   Set("Bad block handling type", 0x92);
   MarkFully(2, 1);
   NarrowMaps(0, 10);
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   EXPECT_EQ(Listed(2), std::vector<u32>{1});
   EXPECT_EQ(Logged("\tIFBS block of DUT3\tis bad\n"), 1u);
@@ -183,7 +151,7 @@ TEST_F(SkipMarkJob, EmpReportsABadMbbsBlockAfterTheBaseCheck) {
   Set("Bad block handling type", 0x92);
   MarkFully(3, 0);
   NarrowMaps(0, 10);
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   const std::vector<std::string>& log = EventLog();
   auto at = [&](const std::string& line) {
@@ -215,7 +183,7 @@ TEST_F(SkipMarkJob, EmpWithItsOnlySocketRefusedEndsThePowerUp) {
   cfg.host.job_sockets = 0x8;
   MarkFully(3, 0);
   NarrowMaps(0, 10);
-  ShortImage();
+  MakeImage(16);
   StartJob();
   sim::OpResult r = PowerUp();
   EXPECT_EQ(ErrorOf(r), "553 unexpected number or position of bad blocks see eventlog");
@@ -230,7 +198,7 @@ TEST_F(SkipMarkJob, EmpRefusingItsOnlySocketForTheIfbsBlockEndsThePowerUp) {
   cfg.host.job_sockets = 0x8;
   MarkFully(3, 1);
   NarrowMaps(0, 10);
-  ShortImage();
+  MakeImage(16);
   StartJob();
   sim::OpResult r = PowerUp();
   EXPECT_EQ(ErrorOf(r), "553 unexpected number or position of bad blocks see eventlog");

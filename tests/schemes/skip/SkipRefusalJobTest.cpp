@@ -23,42 +23,10 @@ constexpr u32 kVerify = AlgorithmTypes::VERIFY;
 
 class SkipRefusalJob : public JobTest {
  protected:
-  // The kit's pattern image over the first 16 blocks only (the host pads the
-  // rest with 0xFF): the jobs on this build's device touch no image block
-  // above, and the whole device's pattern costs more than the job itself.
-  void ShortImage() {
-    const u32 blocks = rec.params.dev_blocks;
-    rec.params.dev_blocks = 16;
-    MakeImage();
-    rec.params.dev_blocks = blocks;
-  }
-  // The blocks the scheme listed as bad on socket s, in list order.
-  std::vector<u32> Listed(int s) {
-    BadBlockMgr* m = StdNandPeek::m_bb_mgr_p(eng);
-    std::vector<u32> v;
-    for (u32 i = 0; i < m->m_num_listed[s]; ++i) v.push_back(m->m_bad_list_p[s][i].blk);
-    return v;
-  }
-  // Physical blocks [first, first + count) hold image blocks from img on.
-  static void Straight(Layout& l, u32 first, u32 count, u32 img) {
-    for (u32 b = first; b < first + count; ++b) l[b] = Img(img + b - first);
-  }
   static Layout NothingIn(u32 first, u32 count) {
     Layout l;
     for (u32 b = first; b < first + count; ++b) l[b] = Nothing();
     return l;
-  }
-  // Pages 0 and 1 of the block still carry 0x00 in every spare byte.
-  ::testing::AssertionResult KeepsFullMark(int dut, u32 block) {
-    for (u32 p : {0u, 1u}) {
-      const std::vector<u8> page = DevicePage(dut, block, p);
-      for (u32 i = 2048; i < page.size(); ++i)
-        if (page[i] != 0x00)
-          return ::testing::AssertionFailure() << "DUT " << dut + 1 << " block " << block << " page " << p
-                                               << " spare byte " << i - 2048 << " is 0x" << std::hex
-                                               << (int)page[i];
-    }
-    return ::testing::AssertionSuccess();
   }
   // A factory-bad block after the engine's bad-block page went over it.
   Content MarkedBadBlock() {
@@ -92,7 +60,7 @@ TEST_F(SkipRefusalJob, InventecRefusesABadBlockBelowTenAndSkipsThoseAbove) {
   MarkFully(1, 10);
   MarkFully(1, 12);
   NarrowMaps(0, 15);
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   EXPECT_EQ(FailReports(),
             (std::vector<FailReport>{{kRead, 0x1, 3 * 4096 + 2048, 0}, {kRead, 0x4, 3 * 4096 + 2048, 0}}));
@@ -130,7 +98,7 @@ TEST_F(SkipRefusalJob, InventecRefusingItsOnlySocketEndsThePowerUp) {
   cfg.host.job_sockets = 0x1;
   MarkFully(0, 9);
   NarrowMaps(0, 15);
-  ShortImage();
+  MakeImage(16);
   StartJob();
   sim::OpResult r = PowerUp();
   EXPECT_EQ(ErrorOf(r), "553 Unknown error calling ReportBadBlock");
@@ -197,7 +165,7 @@ class SkipCheckImageEccJob : public SkipRefusalJob {
   }
   // The job up to its power-up, with the set-up of the test.
   void Begin() {
-    ShortImage();
+    MakeImage(16);
     StartJob();
     // Blocks 6..9 of every device hold Q before the job.
     for (int d = 0; d < 4; ++d)
@@ -406,7 +374,7 @@ TEST_F(SkipRefusalJob, OmapRefusesTheSocketWhoseBlockZeroIsBad) {
   MarkFully(1, 0);
   MarkFully(1, 4);
   NarrowMaps(0, 6);
-  ShortImage();
+  MakeImage(16);
   PoweredJob();
   EXPECT_EQ(Logged("Block 0 is bad on Skt3"), 1u);
   EXPECT_EQ(FailReports(), (std::vector<FailReport>{{kRead, 0x2, 0, 1}}));

@@ -30,14 +30,6 @@ void PrintTo(const AreaJobCase& c, std::ostream* os) { *os << c.name; }
 
 class ZoneAndAreaJob : public JobTest, public ::testing::WithParamInterface<AreaJobCase> {
  protected:
-  // The kit's pattern over the image blocks the jobs touch; the host pads
-  // the rest with 0xFF.
-  void ShortImage(u32 blocks) {
-    const u32 all = rec.params.dev_blocks;
-    rec.params.dev_blocks = blocks;
-    MakeImage();
-    rec.params.dev_blocks = all;
-  }
   // The plain skip from block 0, which every row's layout is on a one-zone
   // device: logical l on the (l + 1)-th good block of the socket.
   static u32 SkipPlace(u32 l, const std::set<u32>& bad) {
@@ -55,7 +47,7 @@ TEST_P(ZoneAndAreaJob, LaysTheImageOutAndReadsItBack) {
   for (const auto& s : c.settings) Set(s.first, s.second);
   UseMarkedPreset();
   NarrowMaps(0, c.maps);
-  ShortImage(32);
+  MakeImage(32);
   PoweredJob();
   BadBlockMgr* m = StdNandPeek::m_bb_mgr_p(eng);
   EXPECT_EQ(m->NumBlocksProgGet(), c.count);

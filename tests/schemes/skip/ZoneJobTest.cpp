@@ -46,12 +46,6 @@ class ZoneJob : public JobTest {
         }
     };
   }
-  std::vector<u32> Listed(int s) {
-    BadBlockMgr* m = StdNandPeek::m_bb_mgr_p(eng);
-    std::vector<u32> v;
-    for (u32 i = 0; i < m->m_num_listed[s]; ++i) v.push_back(m->m_bad_list_p[s][i].blk);
-    return v;
-  }
 };
 
 // "Bad Block Marker Offset" 1: the engine reads the mark at spare byte 53.
