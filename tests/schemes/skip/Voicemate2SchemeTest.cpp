@@ -107,6 +107,8 @@ TEST_F(Voicemate2Rig, TranslationIdentityAndPile) {
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
   }
   EXPECT_EQ(Data(m, w, 192, 3, 0), w.At(192, 3));
+  // They sit out by their data alone: the program map still selects them.
+  for (u32 l = 82; l <= 191; ++l) EXPECT_TRUE(host().BlockSelected(BLOCK_MAP_PROGRAM, l)) << l;
 }
 
 TEST_F(Voicemate2Rig, BadBlock66MovesTheManagementRuns) {
