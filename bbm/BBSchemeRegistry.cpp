@@ -43,6 +43,8 @@
 #include "schemes/skip/BBMgr_MODE4.h"
 #include "schemes/skip/BBMgr_MODE5.h"
 #include "schemes/skip/BBMgr_Skip_BBT.h"
+#include "schemes/skip/BBMgr_PantechH9_Skip.h"
+#include "schemes/skip/BBMgr_Skip_Partition_Table.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -139,7 +141,7 @@ const BBSchemeRow kRows[] = {
     {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", nullptr},  // 64
     {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", nullptr},  // 65
     {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot", nullptr},  // 66
-    {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", nullptr},  // 67
+    {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", BBMgr_Skip_Partition_Table::Construct},  // 67
     {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", nullptr},  // 68
     {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC", nullptr},  // 69
     {0xC9, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC", nullptr},  // 70
@@ -175,7 +177,7 @@ const BBSchemeRow kRows[] = {
     {0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", nullptr},  // 100
     {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::Construct},  // 101
     {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", nullptr},  // 102
-    {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", nullptr},  // 103
+    {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", BBMgr_PantechH9_Skip::Construct},  // 103
     {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
     {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom", nullptr},  // 105
     {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", BBMgr_Skip_BBT::Construct},  // 106

@@ -166,6 +166,15 @@ void JobTest::NarrowMaps(u32 first, u32 count) {
   };
 }
 
+void JobTest::SelectMaps(const std::set<u32>& program, const std::set<u32>& erase) {
+  before_initialize = [this, program, erase] {
+    for (u32 b = 0; b < host().MapBlocks(); ++b) {
+      host().BlockSelect(BLOCK_MAP_PROGRAM, b, program.count(b) != 0);
+      host().BlockSelect(BLOCK_MAP_ERASE, b, erase.count(b) != 0);
+    }
+  };
+}
+
 ::testing::AssertionResult JobTest::HoldsLayout(int dut, const Layout& layout) {
   for (const auto& e : layout) {
     const u32 phys = e.first;

@@ -8,6 +8,7 @@
 // finds a mark in the image itself.
 #pragma once
 #include <map>
+#include <set>
 #include <vector>
 
 #include "tests/schemes/kit/PowerFixture.h"
@@ -63,6 +64,9 @@ class JobTest : public PowerTest {
   void ClearMarksOnErase(int dut);
   // Both job maps hold only [first, first + count), set before Initialize.
   void NarrowMaps(u32 first, u32 count);
+  // The program map holds only the blocks of program, the erase map only
+  // those of erase, set before Initialize.
+  void SelectMaps(const std::set<u32>& program, const std::set<u32>& erase);
 
   // The blocks the engine's scheme listed as bad on socket s, in list order.
   std::vector<u32> Listed(int s);

@@ -1,0 +1,183 @@
+// Whole jobs of the Pantech H9 scheme (0x76) on four sockets of the
+// 2048-block device (64 pages of 2048 + 64 bytes, 40 allowed bad blocks)
+// with a standard FPGA: the bench's marked sockets plus blocks 50 and 384 on
+// DUT 1, maps narrowed to logical 0, 48..52 and 383..386. The devices hold
+// the three-area layout with each socket's coded system block on pages 0..7
+// of its first block; a Read gives it all back. Also the refusals that end a
+// power-up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ecc/rs.h"
+#include "tests/schemes/kit/JobFixture.h"
+
+namespace enginetest {
+namespace {
+
+constexpr u32 kPantech = 0x76;
+const char kStopped[] = "553 unexpected number or position of bad blocks see eventlog";
+
+void Le32(std::vector<u8>& b, size_t at, u32 v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (u8)(v >> (8 * i));
+}
+void Text(std::vector<u8>& b, size_t at, const char* s, size_t n) {
+  std::copy(s, s + n, b.begin() + (long)at);
+}
+
+// The target's system block with each area's bad blocks (in the order met).
+std::vector<u8> SystemBlock(const std::vector<u32> (&tables)[3]) {
+  std::vector<u8> b(16384, 0xFF);
+  Text(b, 0, "OKNFS_SYS_FAT_100S", 19);
+  Text(b, 15872, "OKNFS_SYS_FAT_100S", 19);
+  const u32 fields[][2] = {{512, 3},    {516, 13},   {520, 11},         {528, 0x00010001},
+                           {532, 16},   {536, 6128}, {692, 0x00010001}, {696, 6144},
+                           {700, 10240}, {856, 0x00010001}, {860, 16384}, {864, 16384}};
+  for (const auto& f : fields) Le32(b, f[0], f[1]);
+  for (int a = 0; a < 3; ++a) {
+    const size_t t = 2560 + 2048 * (size_t)a;
+    Text(b, t, "OKNFS1S0", 8);
+    Le32(b, t + 8, (u32)tables[a].size());
+    for (size_t i = 0; i < tables[a].size(); ++i) Le32(b, t + 12 + 4 * i, tables[a][i] * 16);
+    Text(b, t + 2040, "OKNFS1S0", 8);
+  }
+  return b;
+}
+
+// Coded page i: per 528-byte unit the 520 assembled bytes word-reversed and
+// the 8 parity bytes of the codec library.
+std::vector<u8> CodedPage(const std::vector<u8>& sys, u32 i) {
+  std::vector<u8> page;
+  for (u32 k = 0; k < 4; ++k) {
+    u8 unit[528];
+    std::memcpy(unit, sys.data() + 2048 * i + 512 * k, 512);
+    std::memset(unit + 512, 0xFF, 16);
+    if (i < 2 && k == 0) std::memcpy(unit + 512, sys.data() + 2048 * i + 2000, 4);
+    u8 coded[528];
+    ecc::PantechH9Code(unit, coded);
+    for (u32 w = 0; w < 130; ++w)
+      for (u32 j = 0; j < 4; ++j) page.push_back(unit[4 * w + 3 - j]);
+    page.insert(page.end(), coded + 520, coded + 528);
+  }
+  return page;
+}
+
+// The skip of one area: logical first + n goes to the (n + 1)-th block from
+// phys_first that is not bad.
+u32 AreaPhys(const std::vector<u32>& bad, u32 first, u32 logical) {
+  u32 phys = first;
+  for (u32 seen = 0;; ++phys) {
+    if (std::find(bad.begin(), bad.end(), phys) != bad.end()) continue;
+    if (seen++ == logical - first) return phys;
+  }
+}
+u32 PhysOf(const std::vector<u32>& bad, u32 logical) {
+  return AreaPhys(bad, logical < 384 ? 0 : 384, logical);
+}
+
+class PantechJob : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    Set("Bad block handling type", kPantech);
+    Set("Pantech_Skip: Boot and DMSS Size (in blocks)", 100);
+    Set("Pantech_Skip: Data 1 Size (in blocks)", 200);
+    Set("Pantech_Skip: Data 2 Size (in blocks)", 300);
+    // 131072 pages take three row address cycles: five address bytes.
+    rec.params.ale_style = 3;
+    UseGeometry(bbmtest::Geometry::Large2K());
+  }
+  std::string ErrorOf(const sim::OpResult& r) {
+    if (!r.error_raised) return "no error";
+    return std::to_string(r.error.code) + " " + r.error.text;
+  }
+};
+
+TEST_F(PantechJob, LaysOutTheAreasWithEachSocketsSystemBlock) {
+  UseMarkedPreset();
+  MarkFully(0, 50);
+  MarkFully(0, 384);
+  std::set<u32> program = {0, 48, 49, 50, 51, 52, 383, 384, 385, 386};
+  std::set<u32> erase = program;
+  for (u32 b : {53u, 54u, 387u}) erase.insert(b);
+  SelectMaps(program, erase);
+  MakeImage(388);
+  PoweredJob();
+  EraseProgramVerify(387);
+  EXPECT_TRUE(FailReports().empty());
+
+  for (int d = 0; d < 4; ++d) {
+    std::vector<u32> bad = MarkedBlocks(d);
+    if (d == 0) bad = {50, 384};
+    std::vector<u32> tables[3];
+    for (u32 b : bad)
+      if (b <= PhysOf(bad, 99)) tables[0].push_back(b);
+      else if (b >= 384 && b <= PhysOf(bad, 583)) tables[1].push_back(b);
+    const std::vector<u8> sys = SystemBlock(tables);
+
+    Layout l;
+    for (u32 b : erase) l[b] = Nothing();
+    std::map<u32, std::vector<u8>> first;
+    for (u32 p = 0; p < Pages(); ++p) first[p] = p < 8 ? CodedPage(sys, p) : ImagePage(0, p);
+    l[PhysOf(bad, 0)] = Pages(first);
+    for (u32 lb : program)
+      if (lb != 0 && lb != 383) l[PhysOf(bad, lb)] = Img(lb);
+    EXPECT_TRUE(HoldsLayout(d, l)) << "DUT " << d + 1;
+
+    // Read gives the image back, and the system pages as the device holds them.
+    auto want = [&](u32 lb, u32 p) { return lb == 0 && p < 8 ? CodedPage(sys, p) : ImagePage(lb, p); };
+    EXPECT_TRUE(ReadsBack(d, 0, 1, want)) << d;
+    EXPECT_TRUE(ReadsBack(d, 48, 5, want)) << d;
+    EXPECT_TRUE(ReadsBack(d, 384, 3, want)) << d;
+  }
+  // The per-socket tables as the target sees them.
+  EXPECT_EQ(DevicePage(0, 0, 0), CodedPage(SystemBlock({{50}, {384}, {}}), 0));
+  EXPECT_EQ(DevicePage(2, 0, 1), CodedPage(SystemBlock({{5, 17}, {}, {}}), 1));
+}
+
+// A read that covers a logical block no area uses stops there.
+TEST_F(PantechJob, ReadOverAnUnusedBlockStops) {
+  SelectMaps({0}, {0});
+  MakeImage(2);
+  PoweredJob();
+  sim::OpResult r = Read(99, 2);
+  EXPECT_EQ(ErrorOf(r), "553 A bad block (unused) padding sector is being translated.");
+}
+
+// Area 0 overflowing on one socket ends the whole gang job.
+TEST_F(PantechJob, AreaOverflowOnOneSocketEndsThePowerUp) {
+  Set("Pantech_Skip: Boot and DMSS Size (in blocks)", 384);
+  Mark(2, 200);
+  SelectMaps({0}, {0});
+  MakeImage(2);
+  StartJob();
+  sim::OpResult r = PowerUp();
+  EXPECT_EQ(ErrorOf(r), "553 Device Block in block map exceeds device FS start.");
+}
+
+// The only socket refused by the base check: the power-up ends.
+TEST_F(PantechJob, RefusingTheOnlySocketEndsThePowerUp) {
+  cfg.host.job_sockets = 0x1;
+  Mark(0, 0);
+  SelectMaps({0}, {0});
+  MakeImage(2);
+  StartJob();
+  sim::OpResult r = PowerUp();
+  EXPECT_EQ(ErrorOf(r), kStopped);
+  ASSERT_EQ(FailReports().size(), 1u);
+}
+
+// This build's device cannot hold the layout: the job is refused.
+TEST_F(PantechJob, RefusesThisBuildsDevice) {
+  UseGeometry(bbmtest::Geometry::ThisBuild());
+  MakeImage(2);
+  Start();
+  EXPECT_EQ(ErrorOf(Initialize()), "552 Pantech H9 layout needs 2048 blocks of 2048 + 64 bytes");
+}
+
+}  // namespace
+}  // namespace enginetest
