@@ -45,6 +45,7 @@
 #include "schemes/skip/BBMgr_Skip_BBT.h"
 #include "schemes/skip/BBMgr_PantechH9_Skip.h"
 #include "schemes/skip/BBMgr_Skip_Partition_Table.h"
+#include "schemes/skip/BBMgr_Skip_Avaya.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -194,7 +195,7 @@ const BBSchemeRow kRows[] = {
     {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR", nullptr},  // 117
     {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
     {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", nullptr},  // 119; constructs BBMgr_QualcommMPF_21
-    {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", nullptr},  // 120
+    {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", BBMgr_Skip_Avaya::Construct},  // 120
     {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT", nullptr},  // 121
     {0x113, "RBALGE25", "..\\BBMgr_RBA_LGE25", nullptr},  // 122
     {0xA3, "ADI With HiFFS System", "..\\BBMgr_HiFFS_ADI", nullptr},  // 123
