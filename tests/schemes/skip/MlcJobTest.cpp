@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/Rtos.h"
+#include "tests/schemes/kit/Traces.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
@@ -19,19 +20,10 @@ namespace {
 
 constexpr u32 kMlc = 0x62, kMlc2 = 0x8A, kMlc3 = 0x8B, kMlc4 = 0xB0, kMlc5 = 0xBA;
 
-size_t TraceCount(const std::string& line) {
-  size_t n = 0;
-  for (const std::string& l : sim::DebugLines())
-    if (l == line) ++n;
-  return n;
-}
+using kit::TraceCount;
 
-size_t SkipTraces() {
-  size_t n = 0;
-  for (const std::string& l : sim::DebugLines())
-    if (l.rfind("Page Skip on Blk = ", 0) == 0) ++n;
-  return n;
-}
+// Debug lines of 0x8B's page rule, for any block and page.
+size_t SkipTraces() { return kit::TracesStartingWith("Page Skip on Blk = "); }
 
 class MlcJob : public JobTest {
  protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/Rtos.h"
+#include "tests/schemes/kit/Traces.h"
 #include "tests/schemes/kit/SchemeRig.h"
 
 namespace bbmtest {
@@ -16,20 +17,10 @@ namespace {
 
 constexpr u32 kMlc = 0x62, kMlc2 = 0x8A, kMlc3 = 0x8B, kMlc4 = 0xB0, kMlc5 = 0xBA;
 
-size_t TraceCount(const std::string& line) {
-  size_t n = 0;
-  for (const std::string& l : sim::DebugLines())
-    if (l == line) ++n;
-  return n;
-}
+using kit::TraceCount;
 
 // Debug lines of 0x8B's page rule, for any block and page.
-size_t SkipTraces() {
-  size_t n = 0;
-  for (const std::string& l : sim::DebugLines())
-    if (l.rfind("Page Skip on Blk = ", 0) == 0) ++n;
-  return n;
-}
+size_t SkipTraces() { return kit::TracesStartingWith("Page Skip on Blk = "); }
 
 // ---- the fixed pages of 0x62, 0x8A, 0xB0 and 0xBA ----
 

@@ -14,6 +14,7 @@
 #include "sim/Host.h"
 #include "sim/Rtos.h"
 #include "tests/schemes/kit/SchemeRig.h"
+#include "tests/schemes/skip/Mode45Oracle.h"
 
 namespace bbmtest {
 namespace {
@@ -21,27 +22,16 @@ namespace {
 static_assert(sizeof(BBMgr_MODE4) <= LM_Phapi::kPsHeapSize, "pool");
 static_assert(sizeof(BBMgr_MODE5) <= LM_Phapi::kPsHeapSize, "pool");
 
-constexpr u32 kMode4 = 0x35;
-constexpr u32 kMode5 = 0x48;
+using mode45oracle::kMode4;
+using mode45oracle::kMode5;
 constexpr int kRead = AlgorithmTypes::READ;
 const char* const kOffset = "device blocks offset";
 
 std::string FileOf(u32 id) { return id == kMode4 ? "..\\BBMgr_MODE4" : "..\\BBMgr_MODE5"; }
 
-// The list page the target expects, written out from the format: signature,
-// 00, FF FF, count + 1 (one byte for MODE4, LE16 for MODE5), two 00, the
-// blocks as LE16, FF to the end of the page.
+// The list page on this build's page.
 std::vector<u8> ListPage(u32 id, const std::vector<u32>& bad, u32 page_bytes = kPageBytes) {
-  const std::string sig = id == kMode4 ? "NAND128MMODE4" : "NAND002GMODE5";
-  std::vector<u8> v(sig.begin(), sig.end());
-  v.insert(v.end(), {0x00, 0xFF, 0xFF});
-  const u32 n = (u32)bad.size() + 1;
-  v.push_back((u8)n);
-  if (id == kMode5) v.push_back((u8)(n >> 8));
-  v.insert(v.end(), {0x00, 0x00});
-  for (u32 b : bad) v.insert(v.end(), {(u8)b, (u8)(b >> 8)});
-  v.resize(page_bytes, 0xFF);
-  return v;
+  return mode45oracle::ListPage(id, bad, page_bytes);
 }
 
 class Mode45Test : public BbmTest {

@@ -11,84 +11,23 @@
 #include <vector>
 
 #include "ecc/bch.h"
+#include "tests/schemes/skip/PartitionTableOracle.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
 namespace {
 
 constexpr u32 kTable = 0xB7;
-constexpr u32 kUnused = 0xFFFFFFFFu;
-constexpr u32 kDev = 4096, kT = 64, kD = 112, kFree = 208, kMain = 4096;
+constexpr u32 kDev = 4096, kT = 64;
 
-struct Expected {
-  std::vector<u32> map;
-  u32 extra = 0, lost = 0, good = 0;
-};
+using partitiontableoracle::Expected;
 
-// Pairs go to the next pair without a bad block: partition 0 below T,
-// partition 1 below dev - free, then the extra area on from partition 1's
-// end, counting the pairs inside the device.
-Expected PairMap(const std::set<u32>& bad) {
-  Expected e;
-  e.map.assign(kDev, kUnused);
-  auto walk = [&](u32 k, u32 j, u32 end, bool extra) {
-    for (; k < end; k += 2, j += 2) {
-      while (bad.count(j) || bad.count(j + 1)) j += 2;
-      e.map[k] = j;
-      e.map[k + 1] = j + 1;
-      if (extra) {
-        if (j + 1 >= kDev) break;
-        ++e.extra;
-      }
-    }
-    return j;
-  };
-  walk(0, 0, kT, false);
-  walk(kDev - kFree, walk(kT, kT, kDev - kFree, false), kDev, true);
-  std::set<u32> pairs;
-  for (u32 b : bad)
-    if (b >= kT) pairs.insert(b / 2);
-  e.lost = 2 * (u32)pairs.size();
-  e.good = kDev - kT - e.lost;
-  return e;
-}
-
-void Field(std::vector<u8>& page, u32 at, u32 v) {
-  page[at] = (u8)v;
-  page[at + 1] = (u8)(v >> 8);
-  page[at + 2] = 0;
-  page[at + 3] = 0;
-}
+Expected PairMap(const std::set<u32>& bad) { return partitiontableoracle::PairMap(bad, kDev); }
 
 // The table page the target reads (the image page when past the last line).
-std::vector<u8> TablePage(std::vector<u8> page, const Expected& e, u32 blk, u32 p) {
-  const u32 q = ((blk - kT) / 2) * 64 + p / 2;
-  if (q > 235) return page;
-  std::vector<u32> sectors;
-  if (p % 2) {
-    for (u32 i = 0; i < 8; ++i) Field(page, 16 + 4 * i, e.map[kD + 16 * q + 2 * i]);
-    sectors = {0};
-  } else {
-    for (u32 i = 0; i < 24; ++i) Field(page, 12 + 4 * i, e.map[64 + 2 * i]);
-    for (u32 i = 0; i < 8; ++i) Field(page, 1208 + 4 * i, e.map[kD + 16 * q + 2 * i]);
-    Field(page, 1804, e.map[2 * (blk / 2)]);
-    Field(page, 3284, e.good);
-    Field(page, 3288, e.lost);
-    sectors = {0, 2, 3, 6};
-    if (q == 235) {
-      Field(page, 2256, e.extra);
-      for (u32 j = 0; j < e.extra; ++j) Field(page, 2260 + 4 * j, e.map[kDev - kFree + 2 * j]);
-      sectors = {0, 1, 2, 3, 4, 5, 6, 7};
-    }
-  }
-  for (u32 k : sectors) {
-    std::vector<u8> msg(page.begin() + 512 * k, page.begin() + 512 * (k + 1));
-    msg.insert(msg.end(), page.begin() + kMain + 16 * k, page.begin() + kMain + 16 * k + 3);
-    u8 code[13];
-    EXPECT_TRUE(ecc::Ecc13bBch(msg.data(), code, 515));
-    std::copy(code, code + 13, page.begin() + kMain + 16 * k + 3);
-  }
-  return page;
+std::vector<u8> TablePageOrImage(const std::vector<u8>& page, const Expected& e, u32 blk, u32 p) {
+  std::vector<u8> t = partitiontableoracle::TablePage(page, e, blk, p);
+  return t.empty() ? page : t;
 }
 
 class PartitionTableJob : public JobTest {
@@ -127,7 +66,7 @@ TEST_F(PartitionTableJob, WritesEachSocketsTablePagesAndThePairLayout) {
     if (d == 0) marked = {101};
     const Expected e = PairMap(std::set<u32>(marked.begin(), marked.end()));
     auto want = [&](u32 lb, u32 p) {
-      return lb >= kT && lb < kT + 8 ? TablePage(ImagePage(lb, p), e, lb, p) : ImagePage(lb, p);
+      return lb >= kT && lb < kT + 8 ? TablePageOrImage(ImagePage(lb, p), e, lb, p) : ImagePage(lb, p);
     };
     Layout l;
     for (u32 b : erase) l[b] = Nothing();

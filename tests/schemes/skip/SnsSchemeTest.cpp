@@ -15,6 +15,7 @@
 #include "schemes/skip/BBMgr_Skip_SNS.h"
 #include "sim/Host.h"
 #include "sim/Rtos.h"
+#include "tests/schemes/kit/Traces.h"
 #include "tests/schemes/kit/SchemeRig.h"
 
 namespace bbmtest {
@@ -29,10 +30,7 @@ const char* const kFileName = "..\\BBMgr_Skip_SNS";
 std::string StartName(int n) { return "SNS Partition " + std::to_string(n) + " Start"; }
 std::string SizeName(int n) { return "SNS Partition " + std::to_string(n) + " Size"; }
 
-size_t TraceCount(const std::string& line) {
-  const std::vector<std::string> lines = sim::DebugLines();
-  return (size_t)std::count(lines.begin(), lines.end(), line);
-}
+using kit::TraceCount;
 
 // The page as the target expects it: every 1056-byte unit keeps its 1024
 // data bytes, its 32 spare bytes become nine 0xFF, the 21 parity bytes of
