@@ -201,6 +201,12 @@ void BadBlockMgr::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
     Raise(40, __LINE__, kFile, nullptr);
     return;
   }
+  u8* p = WindowPage(blk, page, impi, kFile);
+  for (int s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = p;
+}
+
+u8* BadBlockMgr::WindowPage(u32 blk, u32 page, ImagePageInfo& impi, const char* file) {
+  const u64 offset = ((u64)blk * m_pages_per_blk + page) * m_page_sz_bytes;
   u64 win_off = impi.beg_offset64;
   if (win_off == ~(u64)0) win_off = ((u64)impi.beg_offset_hi << 32) | impi.beg_offset_lo;
   // The page must lie wholly inside [beg_data_p, end_data_p].
@@ -208,11 +214,10 @@ void BadBlockMgr::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
   if (impi.beg_data_p != nullptr && impi.end_data_p >= impi.beg_data_p)
     win_len = (u64)(impi.end_data_p - impi.beg_data_p) + 1;
   if (offset < win_off || offset - win_off + m_page_sz_bytes > win_len) {
-    Raise(40, __LINE__, kFile, nullptr);
-    return;
+    Raise(40, __LINE__, file, nullptr);
+    return nullptr;
   }
-  u8* p = impi.beg_data_p + (size_t)(offset - win_off);
-  for (int s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = p;
+  return impi.beg_data_p + (size_t)(offset - win_off);
 }
 
 void BadBlockMgr::PageDataGetRead(u32 blk, u32 page, u8*& dst, ImagePageInfo& impi) {

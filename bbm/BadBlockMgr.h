@@ -214,6 +214,10 @@ class BadBlockMgr {
   // past the device raises 40 on the sockets in check_mask, in the name of
   // the calling scheme's source file.
   void SkipWalk(u32 logical, u32 phys[4], u32 start, u16 check_mask, const char* file);
+  // The page's place in the host window, the offset taken in 64 bits against
+  // the window's 64-bit image offset; a page not wholly inside the window
+  // raises 40 (no text) in file's name and gives null.
+  u8* WindowPage(u32 blk, u32 page, ImagePageInfo& impi, const char* file);
   // The block count of the skip schemes: the image, but no more than the
   // device holds once every allowed bad block is skipped (unsigned).
   u32 SkipCount() const;

@@ -167,19 +167,8 @@ int BBMgr_ReadBack::ListedOn(u32 b) const {
 
 void BBMgr_ReadBack::PageDataGetRead(u32 blk, u32 page, u8*& dst, ImagePageInfo& impi) {
   dst = nullptr;
-  // The page's place in the window, in 64 bits against the window's 64-bit
-  // image offset; the page must lie wholly inside the window.
-  const u64 offset = ((u64)blk * m_pages_per_blk + page) * m_page_sz_bytes;
-  u64 win_off = impi.beg_offset64;
-  if (win_off == ~(u64)0) win_off = ((u64)impi.beg_offset_hi << 32) | impi.beg_offset_lo;
-  u64 win_len = 0;
-  if (impi.beg_data_p != nullptr && impi.end_data_p >= impi.beg_data_p)
-    win_len = (u64)(impi.end_data_p - impi.beg_data_p) + 1;
-  if (offset < win_off || offset - win_off + m_page_sz_bytes > win_len) {
-    Raise(40, __LINE__, kFile, nullptr);
-    return;
-  }
-  u8* p = impi.beg_data_p + (size_t)(offset - win_off);
+  u8* p = WindowPage(blk, page, impi, kFile);
+  if (p == nullptr) return;
 
   if (m_move) {
     if (blk >= m_total) {

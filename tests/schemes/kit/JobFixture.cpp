@@ -93,6 +93,15 @@ void JobTest::EraseProgramVerify(u32 count) {
   ASSERT_TRUE(r.ok()) << "verify: " << r.Describe();
 }
 
+void JobTest::PresetJob(u32 count) {
+  NarrowMaps(0, count);
+  MakeImage(count + 4);
+  UseMarkedPreset();
+  PoweredJob();
+  EXPECT_TRUE(FailReports().empty());
+  EraseProgramVerify(count);
+}
+
 namespace {
 // The image ranges of a geometry's blocks, kept for the life of the process
 // (the host and the engine hold the pointer).

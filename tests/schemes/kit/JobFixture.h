@@ -47,6 +47,10 @@ class JobTest : public PowerTest {
   // Erase, then Program and Verify over logical blocks [0, count); each must
   // pass.
   void EraseProgramVerify(u32 count);
+  // The bench's marked preset over logical blocks [0, count): both maps
+  // narrowed to them, the pattern over count + 4 blocks, a power-up that
+  // refuses no socket, then EraseProgramVerify(count).
+  void PresetJob(u32 count);
 
   // ---- geometry and marks ----
   // Devices, records and host windows on geometry g (8-bit bus).

@@ -17,6 +17,7 @@
 #include "schemes/skip/BBMgr_Skip_Avaya.h"
 #include "sim/Host.h"
 #include "sim/Rtos.h"
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/SchemeRig.h"
 
@@ -42,12 +43,7 @@ inline std::string SettingName(u32 n, const char* what) {
 }
 
 // Logical block l on a socket with the bad blocks bad: the (l + 1)-th good one.
-inline u32 SkipPhys(const std::vector<u32>& bad, u32 l) {
-  for (u32 b = 0, seen = 0;; ++b) {
-    if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-    if (seen++ == l) return b;
-  }
-}
+inline u32 SkipPhys(const std::vector<u32>& bad, u32 l) { return kit::KthGood(bad, l); }
 
 inline void PutLe32(std::vector<u8>& v, size_t at, u32 x) {
   for (int i = 0; i < 4; ++i) v[at + i] = (u8)(x >> (8 * i));

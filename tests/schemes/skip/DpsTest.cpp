@@ -16,6 +16,7 @@
 
 #include "schemes/skip/BBMgr_Skip_DPS.h"
 #include "sim/Host.h"
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/SchemeRig.h"
 
@@ -530,11 +531,7 @@ class DpsJob : public JobTest {
       }
       return b;
     }
-    u32 b = 0;
-    for (u32 good = 0;; ++b) {
-      if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-      if (good++ == l) return b;
-    }
+    return kit::KthGood(bad, l);
   }
   // The layout of the mapped logical blocks on a socket: image blocks, the
   // parameter page on page 0 of the last four, nothing on the other blocks

@@ -108,12 +108,7 @@ TEST_F(HccEffsJob, WritesEachSocketsListPageIntoTheLastPageOfImageBlock0) {
 // last page of image block 0.
 TEST_F(HccEffsJob, LaysOutThePresetAndReadsItBack) {
   const u32 kCount = 20;
-  NarrowMaps(0, kCount);
-  MakeImage(kCount + 4);
-  UseMarkedPreset();
-  PoweredJob();
-  EXPECT_TRUE(FailReports().empty());
-  EraseProgramVerify(kCount);
+  PresetJob(kCount);
   for (int d = 0; d < 4; ++d) {
     const std::vector<u32> bad = MarkedBlocks(d);
     EXPECT_TRUE(HoldsLayout(d, Expected(bad, kCount, kCount + 2))) << "DUT " << d + 1;

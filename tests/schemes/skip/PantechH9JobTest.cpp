@@ -15,6 +15,7 @@
 
 #include "ecc/rs.h"
 #include "tests/schemes/skip/PantechH9Oracle.h"
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
@@ -29,11 +30,7 @@ using pantechoracle::SystemBlock;
 // The skip of one area: logical first + n goes to the (n + 1)-th block from
 // phys_first that is not bad.
 u32 AreaPhys(const std::vector<u32>& bad, u32 first, u32 logical) {
-  u32 phys = first;
-  for (u32 seen = 0;; ++phys) {
-    if (std::find(bad.begin(), bad.end(), phys) != bad.end()) continue;
-    if (seen++ == logical - first) return phys;
-  }
+  return kit::KthGood(bad, logical - first, first);
 }
 u32 PhysOf(const std::vector<u32>& bad, u32 logical) {
   return AreaPhys(bad, logical < 384 ? 0 : 384, logical);

@@ -101,12 +101,7 @@ TEST_F(SkipBbtJob, EndBlockSixAndTwoBadBlocks) {
 // with the socket's own table pages in place of image block 0.
 TEST_F(SkipBbtJob, LaysOutThePresetAndReadsItBack) {
   const u32 kCount = 20;
-  NarrowMaps(0, kCount);
-  MakeImage(kCount + 4);
-  UseMarkedPreset();
-  PoweredJob();
-  EXPECT_TRUE(FailReports().empty());
-  EraseProgramVerify(kCount);
+  PresetJob(kCount);
   for (int d = 0; d < 4; ++d) {
     const std::vector<u32> bad = MarkedBlocks(d);
     EXPECT_TRUE(HoldsLayout(d, Expected(bad, kCount, kCount + 3))) << "DUT " << d + 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
@@ -34,13 +35,7 @@ void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 class SkipSweepJob : public JobTest, public ::testing::WithParamInterface<SweepCase> {
  protected:
   // Physical block of logical l among the sorted bad blocks of a socket.
-  static u32 SkipOf(u32 l, const std::vector<u32>& bad) {
-    u32 good = 0;
-    for (u32 b = 0;; ++b) {
-      if (std::binary_search(bad.begin(), bad.end(), b)) continue;
-      if (good++ == l) return b;
-    }
-  }
+  static u32 SkipOf(u32 l, const std::vector<u32>& bad) { return kit::KthGood(bad, l); }
 };
 
 TEST_P(SkipSweepJob, LaysTheImageOutAroundThePresetBadBlocks) {

@@ -13,6 +13,7 @@
 
 #include "ecc/bch.h"
 #include "sim/Rtos.h"
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
@@ -37,13 +38,7 @@ std::vector<u8> Encoded(std::vector<u8> page) {
 }
 
 // The plain skip: logical l goes to the (l + 1)-th block not in bad.
-u32 SkipPhys(const std::vector<u32>& bad, u32 logical) {
-  u32 phys = 0;
-  for (u32 seen = 0;; ++phys) {
-    if (std::find(bad.begin(), bad.end(), phys) != bad.end()) continue;
-    if (seen++ == logical) return phys;
-  }
-}
+u32 SkipPhys(const std::vector<u32>& bad, u32 logical) { return kit::KthGood(bad, logical); }
 
 struct SnsJobCase {
   const char* name;

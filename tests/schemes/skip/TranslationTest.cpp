@@ -14,6 +14,7 @@
 #include "schemes/skip/BBMgr_Skip_With_ReedSolomonECC.h"
 #include "schemes/skip/BBMgr_Skip_with_Check_image_ECC.h"
 #include "sim/Host.h"
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/SchemeRig.h"
 
 namespace bbmtest {
@@ -54,15 +55,7 @@ const IdCase kIds[] = {
 
 // The block that logical block l lands on by the skip from block 0: the
 // (l + 1)-th block not in bad.
-u32 NthGood(const std::vector<u32>& bad, u32 l) {
-  u32 b = 0;
-  for (u32 seen = 0;; ++b) {
-    bool is_bad = false;
-    for (u32 x : bad) is_bad = is_bad || x == b;
-    if (is_bad) continue;
-    if (seen++ == l) return b;
-  }
-}
+u32 NthGood(const std::vector<u32>& bad, u32 l) { return kit::KthGood(bad, l); }
 
 class SkipIdTest : public BbmTest, public ::testing::WithParamInterface<IdCase> {
  protected:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
@@ -32,13 +33,7 @@ class ZoneAndAreaJob : public JobTest, public ::testing::WithParamInterface<Area
  protected:
   // The plain skip from block 0, which every row's layout is on a one-zone
   // device: logical l on the (l + 1)-th good block of the socket.
-  static u32 SkipPlace(u32 l, const std::set<u32>& bad) {
-    u32 b = 0;
-    for (u32 good = 0;; ++b) {
-      if (bad.count(b)) continue;
-      if (good++ == l) return b;
-    }
-  }
+  static u32 SkipPlace(u32 l, const std::set<u32>& bad) { return kit::KthGood(bad, l); }
 };
 
 TEST_P(ZoneAndAreaJob, LaysTheImageOutAndReadsItBack) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
@@ -102,11 +103,7 @@ TEST_F(ZoneJob, Variant1MovesTheMarkTo53AndSkipsInsideZone0) {
 u32 ZonePlace(u32 id, u32 l, const std::set<u32>& bad) {
   const u32 zone = id == 0x15 ? (l == 0 ? 0 : (l - 1) / 1000) : l / 1000;
   const u32 place = id == 0x15 ? (zone == 0 ? l : (l - 1) % 1000) : l % 1000;
-  u32 b = zone * 1024;
-  for (u32 good = 0;; ++b) {
-    if (bad.count(b)) continue;
-    if (good++ == place) return b;
-  }
+  return kit::KthGood(bad, place, zone * 1024);
 }
 
 class ZoneBoundaryJob : public ZoneJob, public ::testing::WithParamInterface<u32> {};

@@ -28,6 +28,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "sim/Rtos.h"
+#include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
 
 namespace enginetest {
@@ -190,13 +191,7 @@ const SweepRow kRows[] = {
 class SchemeSweep : public JobTest, public ::testing::WithParamInterface<SweepRow> {
  protected:
   // Physical block of logical l among the sorted bad blocks of a socket.
-  static u32 SkipOf(u32 l, const std::vector<u32>& bad) {
-    u32 good = 0;
-    for (u32 b = 0;; ++b) {
-      if (std::binary_search(bad.begin(), bad.end(), b)) continue;
-      if (good++ == l) return b;
-    }
-  }
+  static u32 SkipOf(u32 l, const std::vector<u32>& bad) { return kit::KthGood(bad, l); }
   std::vector<u32> SortedBad(int d) const {
     std::vector<u32> bad = MarkedBlocks(d);
     std::sort(bad.begin(), bad.end());
