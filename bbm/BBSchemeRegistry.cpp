@@ -46,6 +46,7 @@
 #include "schemes/skip/BBMgr_PantechH9_Skip.h"
 #include "schemes/skip/BBMgr_Skip_Partition_Table.h"
 #include "schemes/skip/BBMgr_Skip_Avaya.h"
+#include "schemes/partition/BBMgr_Qualcomm.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -91,7 +92,7 @@ const BBSchemeRow kRows[] = {
     {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", BBMgr_2_1000_LogBlock_Skip::Construct},  // 13
     {0x41, "Voicemate2", "..\\BBMgr_Voicemate2_1_27", BBMgr_Voicemate2_1::Construct},  // 14
     {0x42, "Skip with Partition style", "..\\BBMgr_Skip_Partition", nullptr},  // 15
-    {0x6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm", nullptr},  // 16
+    {0x6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm", BBMgr_Qualcomm::Construct},  // 16
     {0x1A, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF", nullptr},  // 17
     {0x9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS", nullptr},  // 18
     {0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", BBMgr_Skip_Inventec::Construct},  // 19
