@@ -227,6 +227,12 @@ class StdNand : public FlashAlg64 {
   // (CheckDutlife & 0xF; 0: none).
   u8 PageDataFor(ImagePageInfo& impi, u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode,
                  u8* data[4]);
+  // Where logical block 0 lives on each socket; learnt once per read job.
+  struct BlockZeroHome {
+    bool known = false;
+    u32 phys[4] = {0, 0, 0, 0};
+  };
+  bool NamesNoBlock(u32 logical, u32 phys, int s, BlockZeroHome& home);
 
   // ---- blank check ----
   int BlankCheck_Std();

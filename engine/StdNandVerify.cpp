@@ -384,16 +384,22 @@ u16 StdNand::ProcessVerifyBitFail(u32 block, u32 page, u16 flags, int counts[4])
 
 // ------------------------------------------------------------------- read
 
-namespace {
-
-// True when the scheme's translation names no physical block: a scheme that
-// drops a block maps it to block 0 (which only logical block 0 may use), and
-// a block past the device does not exist.
-bool NamesNoBlock(u32 logical, u32 phys, u32 dev_blocks) {
-  return (phys == 0 && logical != 0) || phys >= dev_blocks;
+// True when the scheme's translation names no physical block on socket s. A
+// block past the device does not exist. A scheme that drops a block maps it
+// to block 0; that is a drop only while block 0 is logical block 0's own
+// place on that socket, since a layout that puts logical block 0 elsewhere
+// (a list block in front of the image) may give block 0 to another block.
+bool StdNand::NamesNoBlock(u32 logical, u32 phys, int s, BlockZeroHome& home) {
+  if (phys >= m_DevBlocks) return true;
+  if (phys != 0 || logical == 0) return false;
+  if (!home.known) {
+    u32 p[4] = {0, 0, 0, 0};
+    m_bb_mgr_p->BlockNumTranslate(0, p);
+    for (int n = 0; n < 4; ++n) home.phys[n] = p[n];
+    home.known = true;
+  }
+  return home.phys[s] == 0;
 }
-
-}  // namespace
 
 int StdNand::Read(ImagePageInfo& impi) {
   const u32 first = impi.first_sector;
@@ -420,6 +426,7 @@ int StdNand::Read(ImagePageInfo& impi) {
   };
 
   int read_dut = -1;  // the host's read socket, learnt when a block needs it
+  BlockZeroHome block0_home;  // where logical block 0 lives, learnt when needed
   int result = 0;
   const u32 dies = NumDies();
   for (u64 l = first; result == 0 && l < end; ++l) {
@@ -433,14 +440,15 @@ int StdNand::Read(ImagePageInfo& impi) {
 
     // A block the scheme maps to no block on the read socket reads as erased.
     bool none = false;
-    for (int s = 0; s < 4; ++s) none = none || NamesNoBlock(blk, phys[s], m_DevBlocks);
+    for (int s = 0; s < 4; ++s) none = none || NamesNoBlock(blk, phys[s], s, block0_home);
     if (none && read_dut < 0) {
       m_FlashProgAPI_p->ReadModeSet(2);
       u16 dut = 0;
       if (theLM_Phapi.ActiveReadDUTGet(&dut) && dut >= 1 && dut <= 4) read_dut = dut - 1;
       m_FlashProgAPI_p->ReadModeSet(1);
     }
-    const bool erased = none && read_dut >= 0 && NamesNoBlock(blk, phys[read_dut], m_DevBlocks);
+    const bool erased =
+        none && read_dut >= 0 && NamesNoBlock(blk, phys[read_dut], read_dut, block0_home);
 
     for (u32 d = 0; d < dies && result == 0; ++d) {
       if (!CheckDieExist(d, die_of) || !SwitchToDie(d, die_of)) continue;

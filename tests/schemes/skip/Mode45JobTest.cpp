@@ -237,12 +237,10 @@ TEST_P(Mode45SmallJob, ShortImageOnTheSmallDevice) {
 
 // MODE5's read of index 31 is the list block, at physical block 0 of every
 // socket: the read should give each socket's list page in place of image
-// block 31, so that a read-back image reprograms the same devices.
-// Disabled: the read walk takes a translation to physical block 0 of any
-// logical block but 0 as "no block" and leaves it erased (the rule that
-// serves schemes mapping a bad block to none), so this place reads 0xFF.
-// The two rules are still to be reconciled.
-TEST_F(Mode45SmallJob, DISABLED_Mode5ReadsTheListPageInPlaceOfTheLastImageBlock) {
+// block 31, so that a read-back image reprograms the same devices. Block 0
+// is not logical block 0's place here, so the read walk must not take the
+// translation to block 0 for a dropped block.
+TEST_F(Mode45SmallJob, Mode5ReadsTheListPageInPlaceOfTheLastImageBlock) {
   ShortImageJob(kMode5);
   ASSERT_EQ(count, 32u);
   for (int d = 0; d < 4; ++d) {
