@@ -19,6 +19,7 @@
 // code (6 program, 11 verify) otherwise; a stop before the walk is a failure
 // of the pass.
 #include <cstring>
+#include <exception>
 
 #include "engine/StdNand.h"
 #include "engine/StdNandBus.h"
@@ -195,6 +196,22 @@ int StdNand::PV_SB(ImagePageInfo& impi, AlgorithmTypes::DEV_OP_E op) {
   // The sequencer start whose result is not collected yet.
   bool pending = false;
   u32 pend_blk = 0, pend_page = 0;
+  // A walk left by a raised error (the scheme's page data, a host call) may
+  // leave a started page on the sequencer. Wait for it and drop its result,
+  // so that the next walk's stream loads never overwrite ring data the
+  // sequencer still works from. No error leaves the unwinding.
+  struct DropPendingOnUnwind {
+    NANDHardwareAPI& api;
+    const bool& pending;
+    const int exceptions = std::uncaught_exceptions();
+    ~DropPendingOnUnwind() {
+      if (!pending || std::uncaught_exceptions() <= exceptions) return;
+      try {
+        (void)api.SM_VerData_GetResult();
+      } catch (...) {
+      }
+    }
+  } drop_pending{api, pending};
   // Collects it; nonzero flags are weighed (verify) and reported, and a
   // report that leaves no socket fails the pass.
   auto collect = [&](const char* trace) {

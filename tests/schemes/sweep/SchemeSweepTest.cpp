@@ -115,18 +115,12 @@ SbJob Shared() { return SbJob{Sb::SHARED, kWindow, 0, 4, {}}; }
 SbJob PerSocket() { return SbJob{Sb::PER_SOCKET, kWindow, 0, 4, {}}; }
 SbJob NotHeld() { return SbJob{Sb::NONE, kWindow, 0, 4, {}}; }
 
-const char* const kRingFinding =
-    "the verify pass after the program pass's 553 past block 0's first page loads the stream "
-    "over ring data the sequencer still holds";
-
 const SweepRow kRows[] = {
     {"Mode4", 0x35, "..\\BBMgr_MODE4", {}, 0, "", "", "",
      {SbJob{Sb::PER_SOCKET, {0, 1, 2, 3, 1004}, 1004, 1, {}}}, 0},
     {"Mode5", 0x48, "..\\BBMgr_MODE5", {}, 0, "", "", "",
      {SbJob{Sb::PER_SOCKET, {0, 1, 2, 3, 1004}, 1004, 1, {}}}, 0},
-    {"PalmOne", 0x27, "..\\BBMgr_Skip_PalmOne", {}, 0, "", "", "", {PerSocket()}, 4,
-     "the verify pass after the program pass's 552 at page 15 loads the stream over ring data "
-     "the sequencer still holds", 1},
+    {"PalmOne", 0x27, "..\\BBMgr_Skip_PalmOne", {}, 0, "", "", "", {PerSocket()}, 4, nullptr, 1},
     {"Voicemate2", 0x33, "..\\BBMgr_Voicemate2", {}, 0,
      "552 Voicemate2 layout needs a device of at least 2037 blocks", "", "", {NotHeld()}},
     {"SpecialMark", 0x3C, "..\\BBMgr_Skip_BBMark", {{"Bad Block Marker Offset", 2}}, 0, "",
@@ -149,9 +143,9 @@ const SweepRow kRows[] = {
     {"PrivateArea", 0x6B, "..\\BBMgr_Skip_PrivateArea", {{"Blocks of Private Area", 5}}, 0, "",
      "Blocks of Private Area", "553 Missed Special Feature 'Blocks of Private Area'", {Pass()}},
     {"ThalesNav", 0x17, "..\\BBMgr_Thales_Nav_Skip", {}, 0, "", "", "", {Pass()}},
-    {"Mlc2", 0x8A, "..\\BBMgr_Skip_MLC2", {}, 0, "", "", "", {Shared()}, 0, kRingFinding},
-    {"Mlc4", 0xB0, "..\\BBMgr_Skip_MLC4", {}, 0, "", "", "", {Shared()}, 0, kRingFinding},
-    {"Mlc5", 0xBA, "..\\BBMgr_Skip_MLC5", {}, 0, "", "", "", {Shared()}, 0, kRingFinding},
+    {"Mlc2", 0x8A, "..\\BBMgr_Skip_MLC2", {}, 0, "", "", "", {Shared()}, 0},
+    {"Mlc4", 0xB0, "..\\BBMgr_Skip_MLC4", {}, 0, "", "", "", {Shared()}, 0},
+    {"Mlc5", 0xBA, "..\\BBMgr_Skip_MLC5", {}, 0, "", "", "", {Shared()}, 0},
     // Without bad blocks in the window the image pages pass; a block bad on
     // one socket is left out, a null page.
     {"ReadBack", 0x8C, "..\\BBMgr_ReadBack", {}, 0, "", "", "",
@@ -159,10 +153,11 @@ const SweepRow kRows[] = {
       SbJob{Sb::SHARED, kWindow, 0, 4, {}, false, {{1, 2}}}},
      0},
     {"MagellanNav", 0x96, "..\\BBMgr_Magellan_Nav_Skip", {}, 0, "", "", "", {Pass()}},
-    // A blank image page: the program pass writes the scheme's own page.
+    // A blank image page. The stream carries the image past the window, so
+    // the scheme's compare never sees the page's bytes: the blank page is
+    // programmed with them and both passes pass.
     {"Mlc3", 0x8B, "..\\BBMgr_Skip_MLC3", {}, 0, "", "", "",
-     {SbJob{Sb::SHARED_PROG, kWindow, 0, 4, {}, true, {}, {{0, 5}}}}, 0,
-     "the blank page is not seen under Super-Boost: no trace, no error, the page is programmed"},
+     {SbJob{Sb::PASS, kWindow, 0, 4, {}, true, {}, {{0, 5}}}}, 0},
     {"HccEffs", 0xA6, "..\\BBMgr_Skip_HCC_EFFS", {}, 0, "", "", "", {PerSocket()}, 4, nullptr, 1},
     {"EmpSdkr2a", 0x92, "..\\BBMgr_EMP_SDKR2A", {}, 0x8, "", "", "", {Pass()}},
     {"AtmelLargepage", 0xB5, "..\\BBMgr_Skip_Atmel_Largepage", {}, 0, "", "", "", {Pass()}},
