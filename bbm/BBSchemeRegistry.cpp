@@ -47,6 +47,7 @@
 #include "schemes/skip/BBMgr_Skip_Partition_Table.h"
 #include "schemes/skip/BBMgr_Skip_Avaya.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
+#include "schemes/reservoir/BBMgr_GBBM2.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -82,7 +83,7 @@ const BBSchemeRow kRows[] = {
     {0x35, "Techsonic Mode4 style", "..\\BBMgr_MODE4", BBMgr_MODE4::Construct},  // 3
     {0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5", BBMgr_MODE5::Construct},  // 4
     {0xB, "File System style", "..\\BBMgr_FS", nullptr},  // 5
-    {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2", nullptr},  // 6
+    {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2.cpp", BBMgr_GBBM2::Construct},  // 6
     {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr},  // 7
     {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", BBMgr_Skip_PalmOne::Construct},  // 8
     {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", BBMgr_Voicemate2::Construct},  // 9

@@ -44,11 +44,16 @@ void BbmTest::Stop() {
 
 sim::Host& BbmTest::host() {
   if (!m_host) {
-    m_host.reset(new sim::Host(m_cfg));
+    m_host.reset(new RecordingHost(m_cfg));
     theLM_Phapi.LMRegisterAPI(m_host.get());
     m_host->AttachHardware(&m_sockets);
   }
   return *m_host;
+}
+
+const std::vector<FlagCall>& BbmTest::FlagCalls() {
+  host();
+  return m_host->FlagCalls();
 }
 
 void BbmTest::Set(const std::string& name, u32 value) {
@@ -154,6 +159,12 @@ std::vector<FailCall> BbmTest::Fails() {
 }
 
 int BbmTest::PoolLive() const { return LM_Phapi::pPSCurPtrNum; }
+
+BbmTest::Delivered BbmTest::PageData(BadBlockMgr* m, Window& w, u32 blk, u32 page) {
+  Delivered d;
+  m->PageDataGet(blk, page, d.mode, d.data, w.impi);
+  return d;
+}
 
 Raised BbmTest::Catch(const std::function<void()>& fn) {
   Raised r;

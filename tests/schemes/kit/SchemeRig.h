@@ -109,6 +109,33 @@ struct Raised {
 
 class BbmTest;
 
+// One program- or erase-map call a scheme made, in order: a BlockFlagSet, or
+// (apply true) a BlockFlagsApply.
+struct FlagCall {
+  BLOCK_MAP_E map;
+  u32 block;
+  bool on;
+  bool apply;
+};
+
+// The rig's host: sim::Host, which also keeps the order of the job-map calls.
+class RecordingHost : public sim::Host {
+ public:
+  using sim::Host::Host;
+  void BlockFlagSet(BLOCK_MAP_E map, u32 block, bool selected) override {
+    m_flag_calls.push_back({map, block, selected, false});
+    sim::Host::BlockFlagSet(map, block, selected);
+  }
+  void BlockFlagsApply() override {
+    m_flag_calls.push_back({BLOCK_MAP_PROGRAM, 0, false, true});
+    sim::Host::BlockFlagsApply();
+  }
+  const std::vector<FlagCall>& FlagCalls() const { return m_flag_calls; }
+
+ private:
+  std::vector<FlagCall> m_flag_calls;
+};
+
 // The board's part the rig keeps: the socket register follows the host's
 // refusals, so a socket the scheme fails shows as disabled afterwards (the
 // summary line, the active DUT mask), as on the programmer. It only clears
@@ -180,13 +207,22 @@ class BbmTest : public ::testing::Test {
   // Runs fn and returns what it raised.
   static Raised Catch(const std::function<void()>& fn);
 
+  // What one PageDataGet of (blk, page) over window w delivered.
+  struct Delivered {
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SAME_FOR_ALL;
+    u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
+  };
+  static Delivered PageData(BadBlockMgr* m, Window& w, u32 blk, u32 page);
+
   sim::Host& host();
+  // The job-map calls of the schemes on the current host, in order.
+  const std::vector<FlagCall>& FlagCalls();
 
   sim::HostConfig m_cfg;
   test::RamBus m_bus;
   u16 m_active = 0xF;  // the test's SetActive choice
   RigSockets m_sockets{*this};
-  std::unique_ptr<sim::Host> m_host;
+  std::unique_ptr<RecordingHost> m_host;
   std::vector<BadBlockMgr*> m_live;  // destroyed in reverse order at TearDown
 };
 

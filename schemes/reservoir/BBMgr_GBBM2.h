@@ -1,0 +1,95 @@
+// BBMgr_GBBM2: the reservoir layout for GBBM2 flash drivers ("Samsung
+// GBBM2"). The user blocks are written in place from the UBA start, each bad
+// one to its own replacement out of the reserved block area (RBA) at the end
+// of the device; three PCB blocks per socket follow the user blocks as
+// logical blocks:
+//
+//   logical U + 0  UPCB#1  lowest good RBA block
+//   logical U + 1  UPCB#2  next good block above it
+//   logical U + 2  LPCB    highest good block of the device
+//   (U = m_usUBABlkAmount, the number of user blocks)
+//
+// Where the generated pages go, by page size (bus words):
+//
+//   512 words       UPCB#1  pages 0, 1 "ULOCKPCH"; 2, 3 0xFF; 4.. unlocked map
+//                   UPCB#2  0xFF
+//                   LPCB    pages 0, 1 "LOCKPCHD"; 2, 3 the image's own
+//                           pages of that logical block; 4.. locked map
+//   1024 words      each page put together from four 512-byte sectors and
+//   (2048 + 64      four 16-byte spare pieces:
+//   bytes)          UPCB#1 page 0  header, header, FF, FF
+//                   UPCB#1 page 1  map, map, map header, map header
+//                   LPCB page 0    header, header, then the image's own
+//                                  sectors 2, 3 and spare pieces 2, 3
+//                   LPCB page 1    map, map, map header, map header
+//                   every other PCB page 0xFF
+//   2048, 256       not placed ("Under development.")
+//
+// A "map header" sector is 0xFF but for the map page's first 4 bytes as
+// stored. The page formats are in XsrPcbPages.h.
+#pragma once
+#include "bbm/BadBlockMgr.h"
+#include "schemes/reservoir/ReservoirCore.h"
+#include "schemes/reservoir/XsrPcbPages.h"
+
+inline constexpr char kGbbm2File[] = "..\\BBMgr_GBBM2.cpp";
+
+class BBMgr_GBBM2 : public BadBlockMgr {
+ public:
+  using BadBlockMgr::BadBlockMgr;
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+  enum { PCB_PAGES = 5, PCB_BLOCKS = 3 };
+
+  void Initialize() override;
+  void BlockNumTranslate(u32 logical, u32 phys[4]) override;
+  u32 NumBlocksProgGet() override;
+  u32 NumBlocksReadGet() override;
+  u32 NumWordsProgPerPageGet(u32 blk, u32 page) override;
+  u32 NumWordsReadPerPageGet(u32 blk, u32 page) override;
+  void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
+                   ImagePageInfo& impi) override;
+  int BadBlocksReadNotify() override;
+  void NewImageDataNotify() override {}
+  ~BBMgr_GBBM2() override;
+  // Chooses the blocks, then builds every socket's pages; nonzero when no
+  // socket is left.
+  virtual int PCBBufferGenerate();
+  // The PCB and replacement blocks of every socket; 1 when a socket it
+  // failed was the last one.
+  virtual int CalculateReplacementBlks();
+
+  // The spare of a 512-byte page (16 bytes) and of a large page (bytes
+  // 0..7) for special_block 0..4.
+  void SetSpareAreaValues(u8* data, u8* spare, u8 special_block);
+  void SetSpareAreaValuesLargeDW(u8* data, u8* spare, u8 special_block);
+  // The four bytes of value reversed; the pairs of the first n bytes of buf
+  // exchanged in place. Kept for the target tools; the scheme does not call
+  // them.
+  u32 SwapEndian(u32 value);
+  void SwapEndianBuff(u8* buf, u32 n);
+
+  reservoir::ReservoirCore m_core{*this, reservoir::RESERVOIR_LAYOUT{2, 1}, kGbbm2File};
+  // The slots under their names.
+  u32 (&m_UPCB1_blk)[4] = m_core.m_pcb_blk[0];
+  u32 (&m_UPCB2_blk)[4] = m_core.m_pcb_blk[1];
+  u32 (&m_LPCB_blk)[4] = m_core.m_pcb_blk[2];
+
+  u8 m_bus_width = (u8)m_dev_width;
+  u32 m_pcb_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
+  // Per special_block and socket; the shared 0xFF page; per socket the
+  // page put together for 1024-word devices. From the module heap.
+  u8* m_pcb_page_p[PCB_PAGES][4] = {};
+  u8* m_ff_page_p = nullptr;
+  u8* m_compose_page_p[4] = {};
+
+ private:
+  // The spare rule of this device, or the 552 of a page size (or a spare
+  // too small for its rule) that has none.
+  void SpareRuleCheck();
+  // Builds special_block 0..4 of socket d.
+  void PagesBuild(u32 d, bool exchange);
+  // The 1024-word page of PCB block k into each socket's compose buffer.
+  void PagesCompose(u32 k, u32 page, u8* data[4], ImagePageInfo& impi);
+  void BuffersFree();
+};

@@ -1,0 +1,199 @@
+// The reservoir core: settings, area checks, PCB and replacement choice,
+// translation.
+#include "schemes/reservoir/ReservoirCore.h"
+
+#include <cstdio>
+
+#include "frame/LM_Phapi.h"
+#include "platform/FlashProgAPI.h"
+
+namespace reservoir {
+
+namespace {
+const char* const kUnlockedStart = "Unlocked area: Start block";
+const char* const kOsStart = "OS: Start block";
+const char* const kOsBlocks = "OS: Number of blocks";
+}  // namespace
+
+void ReservoirCore::Raise(u32 code, u16 line, const char* text) {
+  if (m_mgr.m_flashapi_p != nullptr)
+    m_mgr.m_flashapi_p->ErrorRaise(code, line, m_file, text);
+  else
+    ExcErrorMsg(code, line, m_file, text);
+}
+
+void ReservoirCore::Post(const char* text) {
+  if (m_mgr.m_flashapi_p != nullptr) m_mgr.m_flashapi_p->EventLogPost(text);
+}
+
+void ReservoirCore::LimitRead() {
+  m_mgr.SFValueGetPrivate(kUnlockedStart, &m_UnlockedAreaStartBlk, __LINE__, m_file);
+  u32 rba_blocks = 0;
+  m_mgr.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &rba_blocks, __LINE__, m_file);
+  // The limit sizes the lists: it must neither wrap nor exceed the device.
+  if (rba_blocks < PcbBlocks()) {
+    Raise(553, __LINE__, "RBA area: Number of blocks is below the number of PCB blocks");
+    return;
+  }
+  if (rba_blocks > m_mgr.m_dev_blocks) {
+    Raise(553, __LINE__, "RBA area exceeds device size.");
+    return;
+  }
+  m_mgr.m_blk_bad_max = rba_blocks - PcbBlocks();
+}
+
+void ReservoirCore::AreasRead() {
+  char line[96];
+  m_mgr.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_start, &m_usRBAStartNo, __LINE__, m_file);
+  m_mgr.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &m_usRBABlkAmount, __LINE__, m_file);
+  snprintf(line, sizeof line, "m_usRBAStartNo=%d, m_usRBABlkAmount=%d", (int)m_usRBAStartNo,
+           (int)m_usRBABlkAmount);
+  Post(line);
+  m_mgr.SFValueGetPrivate(BadBlockMgr::m_spec_func_UBA_start, &m_usUBAStartNo, __LINE__, m_file);
+  snprintf(line, sizeof line, "m_usUBAStartNo=%d", (int)m_usUBAStartNo);
+  Post(line);
+}
+
+void ReservoirCore::OsSettingsRead() {
+  u32 unused = 0;
+  m_mgr.SFValueGetPrivate(kOsStart, &unused, __LINE__, m_file);
+  m_mgr.SFValueGetPrivate(kOsBlocks, &unused, __LINE__, m_file);
+}
+
+void ReservoirCore::UnlockedStartPost() {
+  char line[64];
+  snprintf(line, sizeof line, "m_UnlockedAreaStartBlk=%d", (int)m_UnlockedAreaStartBlk);
+  Post(line);
+}
+
+void ReservoirCore::AreasCheck() {
+  // Sums in 64 bits: a huge start or size cannot wrap back into the device.
+  const u64 dev = m_mgr.m_dev_blocks;
+  const u64 img = m_mgr.m_img_blocks;
+  const u64 uba = m_usUBAStartNo;
+  const u64 rba = m_usRBAStartNo;
+  const u64 rba_end = rba + m_usRBABlkAmount;
+  const u64 unlocked = m_UnlockedAreaStartBlk;
+  const char* fail = nullptr;
+  if (img > dev)
+    fail = "Image blks exceed device blks";
+  else if (uba >= dev)
+    fail = "UBA area exceeds device size.";
+  else if (rba_end > dev)
+    fail = "RBA area exceeds device size.";
+  else if (rba_end != dev)
+    fail = "RBA area is not at the end of the device";
+  else if (rba <= uba && uba <= rba_end)
+    fail = "UBA start block is in RBA area.";
+  else if (unlocked < uba)
+    fail = "Start of second partition is below UBA start";
+  else if (unlocked >= rba)
+    fail = "Start of second partition overlaps with RBA area";
+  // The image must hold the blocks below the UBA and the RBA's share: fewer
+  // would give a negative number of user blocks.
+  const u64 taken = rba > uba ? uba + m_usRBABlkAmount : uba;
+  if (fail == nullptr && img < taken) fail = "Image blks too few for UBA and RBA areas";
+  if (fail != nullptr) {
+    Raise(553, __LINE__, fail);
+    return;
+  }
+  m_usUBABlkAmount = (u32)(img - taken);
+}
+
+void ReservoirCore::PcbMapsSelect(u32 first, u32 end) {
+  FlashProgAPI* api = m_mgr.m_flashapi_p;
+  for (u32 l = first; l < end; ++l) {
+    api->BlockFlagSet(BLOCK_MAP_PROGRAM, l, true);
+    api->BlockFlagSet(BLOCK_MAP_ERASE, l, true);
+  }
+  api->BlockFlagsApply();
+}
+
+bool ReservoirCore::IsListed(u32 socket, u32 blk) const {
+  const BadBlockMgr::BB_LIST_ENTRY* list = m_mgr.m_bad_list_p[socket];
+  for (u32 i = 0; i < m_mgr.m_num_listed[socket]; ++i)
+    if (list[i].blk == blk) return true;
+  return false;
+}
+
+int ReservoirCore::ReplacementsCalculate() {
+  int result = 0;
+  const u32 bottom = m_layout.bottom_pcbs;
+  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
+    const u32 n = m_mgr.m_num_listed[d];
+    if (n > m_mgr.m_blk_bad_max) {
+      char line[96];
+      snprintf(line, sizeof line, "Reserved block array too small, need:%d blocks on DUT%d \n",
+               (int)n, (int)(d + 1));
+      Post(line);
+      if (m_mgr.m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << d), 0, 1) == 0)
+        result = 1;
+      continue;
+    }
+    // Signed cursors: t walks down from the last block, b up from the RBA
+    // start; neither can wrap, and their crossing is the overflow test.
+    s64 t = (s64)m_mgr.m_dev_blocks - 1;
+    s64 b = m_usRBAStartNo;
+    const s64 dev = m_mgr.m_dev_blocks;
+    auto take_top = [&]() -> s64 {
+      while (t >= 0 && IsListed(d, (u32)t)) --t;
+      return t--;
+    };
+    auto take_bottom = [&]() -> s64 {
+      while (b < dev && IsListed(d, (u32)b)) ++b;
+      return b++;
+    };
+    for (u32 k = 0; k < m_layout.top_pcbs; ++k) m_pcb_blk[bottom + k][d] = (u32)take_top();
+    for (u32 k = 0; k < bottom; ++k) m_pcb_blk[k][d] = (u32)take_bottom();
+    BadBlockMgr::BB_LIST_ENTRY* list = m_mgr.m_bad_list_p[d];
+    for (u32 i = 0; i < n; ++i) {
+      const u32 x = list[i].blk;
+      if (x < m_UnlockedAreaStartBlk)
+        list[i].aux = (u32)take_top();
+      else if (x < m_usRBAStartNo)
+        list[i].aux = (u32)take_bottom();
+      else
+        list[i].aux = x;
+    }
+    // The last block taken from the bottom reaches the last taken from the
+    // top (or a cursor left the device).
+    if (b - 1 >= t + 1 || t < -1 || b > dev) {
+      Raise(552, __LINE__, "RBA table overflow");
+      return result;
+    }
+  }
+  return result;
+}
+
+void ReservoirCore::Translate(u32 logical, u32 phys[4], u32 prog_blocks) {
+  if (logical >= prog_blocks) {
+    Raise(40, __LINE__, nullptr);
+    return;
+  }
+  if (logical >= m_usUBABlkAmount) {
+    const u32 k = logical - m_usUBABlkAmount;
+    if (k >= PcbBlocks()) {
+      Raise(40, __LINE__, nullptr);
+      return;
+    }
+    for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) phys[d] = m_pcb_blk[k][d];
+    return;
+  }
+  const u64 p = (u64)m_usUBAStartNo + logical;
+  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) phys[d] = (u32)p;
+  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
+    if (p >= m_mgr.m_dev_blocks) {
+      Raise(553, __LINE__, "effective block number exceeds device size");
+      return;
+    }
+    const BadBlockMgr::BB_LIST_ENTRY* list = m_mgr.m_bad_list_p[d];
+    for (u32 i = 0; i < m_mgr.m_num_listed[d]; ++i) {
+      if (list[i].blk == p) {
+        phys[d] = list[i].aux;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace reservoir

@@ -1,0 +1,102 @@
+// The reservoir layout shared by the GBBM2 / XSR family of schemes.
+//
+// The device is cut into areas (block numbers, "below" = lower numbers):
+//
+//   0 .. UBA start - 1              not programmed; bad blocks here still get
+//                                   a replacement and show in the locked map
+//   UBA start .. unlocked start - 1 locked area: image blocks; bad ones are
+//                                   replaced from the top of the device down
+//   unlocked start .. RBA start - 1 unlocked area: image blocks; bad ones are
+//                                   replaced from the bottom of the RBA up
+//   RBA start .. last block         reserved block area: the partition-control
+//                                   (PCB) blocks and every replacement
+//
+// Each socket gets its own PCB blocks: the lowest good RBA blocks ("bottom"
+// slots) and the highest good blocks of the device ("top" slots). A
+// member's layout says how many of each it takes; its PCB slots follow the
+// user blocks as logical blocks, bottom slots first.
+//
+// Logical blocks 0 .. m_usUBABlkAmount - 1 are written in place from the UBA
+// start on; a listed bad block goes to its replacement, kept in the aux word
+// of its list entry. A block counts as good on a socket exactly when it is
+// not in that socket's list.
+//
+// Every member derives straight from BadBlockMgr, so the core is a helper
+// the scheme holds and calls: it works on the scheme's own lists and
+// settings and raises in the scheme's file name.
+#pragma once
+#include "bbm/BadBlockMgr.h"
+#include "platform/types.h"
+
+namespace reservoir {
+
+// How many PCB blocks a member takes from each end.
+struct RESERVOIR_LAYOUT {
+  u32 bottom_pcbs;  // lowest good blocks at or above the RBA start
+  u32 top_pcbs;     // highest good blocks of the device
+};
+
+class ReservoirCore {
+ public:
+  enum { MAX_PCB_BLOCKS = 6 };
+
+  ReservoirCore(BadBlockMgr& mgr, const RESERVOIR_LAYOUT& layout, const char* file)
+      : m_mgr(mgr), m_layout(layout), m_file(file) {}
+  ReservoirCore(const ReservoirCore&) = delete;
+  ReservoirCore& operator=(const ReservoirCore&) = delete;
+
+  u32 PcbBlocks() const { return m_layout.bottom_pcbs + m_layout.top_pcbs; }
+
+  // ---- Initialize, in the members' order ----
+  // Reads "Unlocked area: Start block" and "RBA area: Number of blocks" and
+  // lowers m_blk_bad_max to what the RBA absorbs once the PCB blocks are
+  // taken. An RBA smaller than the PCB blocks or larger than the device is
+  // refused here, before the base Initialize sizes the lists from the limit.
+  void LimitRead();
+  // Reads the RBA start and size and the UBA start, each followed by its
+  // event-log line.
+  void AreasRead();
+  // Reads "OS: Start block" and "OS: Number of blocks": both must exist, the
+  // values are not used.
+  void OsSettingsRead();
+  // Posts the unlocked start.
+  void UnlockedStartPost();
+  // The area checks (553 with the first failing check's text), then the
+  // number of user blocks.
+  void AreasCheck();
+  // Selects logical blocks [first, end) in the program map and then in the
+  // erase map, block by block, and applies the series once.
+  void PcbMapsSelect(u32 first, u32 end);
+
+  // Chooses the PCB slots and the replacement of every listed bad block, for
+  // all four sockets, active or not. A socket listing more than the limit is
+  // failed; 1 when that left no socket, else 0.
+  int ReplacementsCalculate();
+
+  // The physical block of logical l on each socket; prog_blocks is the
+  // member's NumBlocksProgGet.
+  void Translate(u32 logical, u32 phys[4], u32 prog_blocks);
+
+  // Logical block l is one of the PCB blocks (at or past the user blocks).
+  bool IsPcbBlock(u32 logical) const { return logical >= m_usUBABlkAmount; }
+  bool IsListed(u32 socket, u32 blk) const;
+
+  // Settings and derived values.
+  u32 m_UnlockedAreaStartBlk = 0;
+  u32 m_usRBAStartNo = 0;
+  u32 m_usRBABlkAmount = 0;
+  u32 m_usUBAStartNo = 0;
+  u32 m_usUBABlkAmount = 0;
+  // PCB slot k of socket d, bottom slots first.
+  u32 m_pcb_blk[MAX_PCB_BLOCKS][4] = {};
+
+ private:
+  void Raise(u32 code, u16 line, const char* text);
+  void Post(const char* text);
+
+  BadBlockMgr& m_mgr;
+  const RESERVOIR_LAYOUT m_layout;
+  const char* const m_file;
+};
+
+}  // namespace reservoir

@@ -1,0 +1,86 @@
+// The pages the reservoir schemes write into their partition-control (PCB)
+// blocks, for the target's XSR flash driver. A page is known by its
+// special-block number; each is one whole device page, main then spare.
+//
+//   special_block 0  PcbHeaderPage "ULOCKPCH"   names the socket's UPCB#2
+//   special_block 1  all 0xFF (built, not programmed)
+//   special_block 2  PcbHeaderPage "LOCKPCHD"   names the socket's LPCB
+//   special_block 3  XsrBlockMapPage, unlocked area
+//   special_block 4  XsrBlockMapPage, locked area (and below the UBA)
+//
+// PcbHeaderPage (main area; little-endian):
+//   0..7    signature, ASCII, no terminator
+//   8..9    01 00
+//   10..11  block number, low 16 bits
+//   12..19  00 x 8
+//   20..    0xFF
+//
+// XsrBlockMapPage (main area; little-endian):
+//   0..3          FE FC 01 00
+//   4 + 4i..5+4i  entry i: bad block, low 16 bits
+//   6 + 4i..7+4i  entry i: replacement - RBA start, low 16 bits
+//   then 0xFF. Entries come from the first 127 list entries whose bad block
+//   lies in the page's area: the header and 127 entries fill 512 bytes.
+//
+// Spare of a 512-byte page on an 8-bit bus (16 bytes):
+//   special_block 0, 2, 3: 0..2 page address (24-bit LE, from the settings,
+//     not from where the page lands), 3..5 FE FF FF, 6..8 the 3-byte
+//     Hamming code of the 512 main bytes, 9..10 00 00, 11..15 0xFF
+//   special_block 4: 0..2 FE FF FF, 3..5 the code, 6..7 00 00, 8..15 0xFF
+//   special_block 1: all 0xFF
+// Spare of a 512-word page on a 16-bit bus: all 0xFF.
+// Spare of a 1024- or 2048-word page: 0..7 FF FF FF FF FF FE FF FF, then 0xFF.
+//
+// On a 16-bit bus the finished page has the bytes of every pair exchanged
+// (the code is taken before), unless the host's byte-order option is set.
+#pragma once
+#include "bbm/BadBlockMgr.h"
+#include "platform/types.h"
+
+namespace reservoir {
+
+enum PCB_PAGE_E {
+  PCB_PAGE_UNLOCKED_HEADER = 0,
+  PCB_PAGE_BLANK = 1,
+  PCB_PAGE_LOCKED_HEADER = 2,
+  PCB_PAGE_UNLOCKED_MAP = 3,
+  PCB_PAGE_LOCKED_MAP = 4
+};
+
+enum {
+  PCB_SECTOR_BYTES = 512,      // a map page's entries and the code cover one sector
+  PCB_MAP_ENTRIES = 127,       // entries of one map page
+  PCB_HEADER_BYTES = 20,       // written bytes of a PcbHeaderPage
+  PCB_SMALL_SPARE_BYTES = 16,  // spare rule of a 512-byte page
+  PCB_LARGE_SPARE_BYTES = 8    // written bytes of the large-page spare rule
+};
+
+// Which spare rule a page size and bus width take.
+enum PCB_SPARE_RULE_E {
+  PCB_SPARE_SMALL_X8,         // 512 words, 8-bit bus: address, code, marks
+  PCB_SPARE_SMALL_X16,        // 512 words, 16-bit bus: all 0xFF
+  PCB_SPARE_SMALL_UNCHANGED,  // 512 words, another bus width: left as it is
+  PCB_SPARE_LARGE,            // 1024 or 2048 words
+  PCB_SPARE_UNDER_DEVELOPMENT,  // 256 words
+  PCB_SPARE_UNDEFINED         // any other size
+};
+PCB_SPARE_RULE_E PcbSpareRule(u32 page_words, u32 bus_width);
+
+// Bytes 0..19 of a header page's main area.
+void PcbHeaderPageWrite(u8* main, const char* signature, u32 blk);
+
+// The header and entries of a map page into its main area (main_bytes
+// long, already 0xFF): list entries [0, min(listed, 127)) whose block lies in
+// [lo, hi), with their aux as the replacement. Entries stop where the main
+// area ends.
+void XsrBlockMapPageWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
+                          u32 listed, u32 lo, u32 hi, u32 rba_start);
+
+// The 16-byte spare of a 512-byte page from its main bytes; page_addr is
+// unused for special_block 4, and special_block 1 writes nothing.
+void XsrSmallSpareWrite(const u8* main, u8* spare, u32 special_block, u32 page_addr);
+
+// Bytes 0..7 of a large page's spare.
+void XsrLargeSpareWrite(u8* spare);
+
+}  // namespace reservoir
