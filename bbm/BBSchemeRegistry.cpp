@@ -48,6 +48,9 @@
 #include "schemes/skip/BBMgr_Skip_Avaya.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
 #include "schemes/reservoir/BBMgr_GBBM2.h"
+#include "schemes/mediatek/BBMgr_MTK.h"
+#include "schemes/bbt/BBMgr_GMPF_Xilinx_ECC_BBT.h"
+#include "schemes/bbt/BBMgr_GMPF_MPC8313_ECC_BBT.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -112,7 +115,7 @@ const BBSchemeRow kRows[] = {
     {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory", nullptr},  // 32
     {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3", nullptr},  // 33
     {0x69, "Marvell File System", "..\\BBMgr_Marvell", nullptr},  // 34
-    {0x63, "MTK File Trans format", "..\\BBMgr_MTK", nullptr},  // 35
+    {0x63, "MTK File Trans format", "..\\BBMgr_MTK.cpp", BBMgr_MTK::Construct},  // 35
     {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map", nullptr},  // 36
     {0x81, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition", nullptr},  // 37
     {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", nullptr},  // 38
@@ -220,8 +223,8 @@ const BBSchemeRow kRows[] = {
     {0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
     {0x114, "BBM_Visteon_UBI", "..\\BBMgr_Visteon_UBI", nullptr},  // 141
     {0x110, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2", nullptr},  // 142
-    {0x121, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_Xilinx_ECC_BBT", nullptr},  // 143
-    {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", nullptr},  // 144
+    {0x121, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_Xilinx_ECC_BBT", BBMgr_GMPF_Xilinx_ECC_BBT::Construct},  // 143
+    {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", BBMgr_GMPF_MPC8313_ECC_BBT::Construct},  // 144
     {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", BBMgr_Skip_SNS::Construct},  // 145
     {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636", nullptr},  // 146
     {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT", nullptr},  // 147

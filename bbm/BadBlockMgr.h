@@ -24,6 +24,22 @@
 
 class FlashProgAPI;
 
+// Codes of a special bad-block mark table (GetSpecialBBmark), one per
+// spare-area bus word read by the engine's scan: skip the word, compare the
+// whole word, its low byte (mask 0xFF00) or its high byte (mask 0x00FF);
+// odd codes combine the sockets' results with AND, even codes with OR. The
+// end code closes the table.
+enum BBMARK_CODE_E : u16 {
+  BBMARK_CODE_SKIP = 0,
+  BBMARK_CODE_WORD_AND = 1,
+  BBMARK_CODE_WORD_OR = 2,
+  BBMARK_CODE_LOW_AND = 3,
+  BBMARK_CODE_LOW_OR = 4,
+  BBMARK_CODE_HIGH_AND = 5,
+  BBMARK_CODE_HIGH_OR = 6,
+  BBMARK_CODE_END = 15
+};
+
 class BadBlockMgr {
  public:
   // The 13 values every scheme constructor receives, in this order.

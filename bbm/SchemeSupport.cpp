@@ -53,4 +53,19 @@ void ProgramMapSet(FlashProgAPI* api, u32 dev_blocks, u32 first, u32 count, bool
   for (u32 b = first; b < end; ++b) api->BlockFlagSet(BLOCK_MAP_PROGRAM, b, on);
 }
 
+bool BusWordsToBytes(u8* dst, const u8* src, u32 n, u32 width) {
+  if (width != 8 && width != 16) return false;
+  for (u32 i = 0; i < n; ++i) {
+    u16 v;
+    std::memcpy(&v, src + 2 * (size_t)i, sizeof v);  // the value, whatever its alignment
+    if (width == 16) {
+      dst[2 * (size_t)i] = (u8)(v >> 8);
+      dst[2 * (size_t)i + 1] = (u8)v;
+    } else {
+      dst[i] = (u8)v;
+    }
+  }
+  return true;
+}
+
 }  // namespace bbm

@@ -83,4 +83,11 @@ u32 SettingGet(FlashProgAPI* api, const char* name, u32 def, u32 lo, u32 hi, u16
 // beyond it. The caller ends its series with BlockFlagsApply.
 void ProgramMapSet(FlashProgAPI* api, u32 dev_blocks, u32 first, u32 count, bool on);
 
+// A page the engine's table walk read, n 16-bit values (one per bus word, in
+// the host's byte order at src), into bytes at dst: width 16 stores each
+// value high byte first (2n bytes), width 8 keeps each value's low byte, the
+// data byte of an 8-bit bus (n bytes). The same bytes on every build. False,
+// with nothing written, for any other width.
+bool BusWordsToBytes(u8* dst, const u8* src, u32 n, u32 width);
+
 }  // namespace bbm

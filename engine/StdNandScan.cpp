@@ -30,18 +30,6 @@ using stdnand::SpinDelay;
 
 namespace {
 
-// Special mark table codes.
-enum BBMARK_CODE_E {
-  BBMARK_CODE_SKIP = 0,
-  BBMARK_CODE_WORD_AND = 1,
-  BBMARK_CODE_WORD_OR = 2,
-  BBMARK_CODE_LOW_AND = 3,
-  BBMARK_CODE_LOW_OR = 4,
-  BBMARK_CODE_HIGH_AND = 5,
-  BBMARK_CODE_HIGH_OR = 6,
-  BBMARK_CODE_END = 15
-};
-
 // Entries of the engine's own default table.
 const u32 kDefaultTableEntries = 33;
 

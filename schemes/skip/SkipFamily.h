@@ -47,16 +47,13 @@ class SkipWithStart : public BadBlockMgr {
   }
 };
 
-// Codes of a special bad-block mark table, one per spare-area bus word: the
-// engine's scan skips the word, compares the whole word, or only its low or
-// high byte; the end code closes the table.
-enum BBMARK_CODE_E : u16 {
-  BBMARK_CODE_SKIP = 0,
-  BBMARK_CODE_WORD_AND = 1,
-  BBMARK_CODE_LOW_AND = 3,
-  BBMARK_CODE_HIGH_AND = 5,
-  BBMARK_CODE_END = 15
-};
+// The mark-table codes of bbm/BadBlockMgr.h, under the family's names.
+using ::BBMARK_CODE_E;
+using ::BBMARK_CODE_SKIP;
+using ::BBMARK_CODE_WORD_AND;
+using ::BBMARK_CODE_LOW_AND;
+using ::BBMARK_CODE_HIGH_AND;
+using ::BBMARK_CODE_END;
 
 // A special bad-block mark table in host memory (16-bit codes, see the
 // engine's scan), built once by the first Initialize and freed with the

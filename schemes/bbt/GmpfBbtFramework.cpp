@@ -1,0 +1,442 @@
+// GmpfBbtFramework: settings and job map, the per-socket maps with the main
+// table block moved to the highest good block, the listing, the table pages
+// and the table read-back.
+//
+// Example, 64 blocks, partitions {0, 29, 27}, {30, 59, 28}, {60, 63, 2},
+// tables on, a socket with bad blocks 1 and 63:
+//
+//   program map   0..26, 30..57, 62, 63
+//   map           0 -> 0, 1 -> 2, 2 -> 3, ... (skip) ; 30.. in place
+//                 63 -> 62 (main table, "Mapped socket: ...")
+//                 62 -> 62 (mirror): left out on this socket, since the
+//                 main table took its block over
+#include "schemes/bbt/GmpfBbtFramework.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "ecc/bits.h"
+#include "frame/LM_Phapi.h"
+#include "platform/FlashProgAPI.h"
+#include "platform/rtos.h"
+
+namespace {
+
+const char* const kMallocFailed = "Malloc is not successful.";
+const char* const kBbtEnabledSetting = "BBT Enabled";
+const char* const kDebugSetting = "Debug Messages in Eventlog";
+const char* const kMarkValidSetting = "Special BB Mark Valid";
+const char* const kMarkOffsetSetting = "Bad Block Marker Offset";
+const char* const kMarkMasksSetting = "Bad Block Mark Masks";
+
+// The bitmap bytes the readers decode start at page byte 0; the marker they
+// require sits at page byte 512 (first 512 + 16 unit's spare).
+const u32 kReadMarkerAt = 512;
+
+}  // namespace
+
+GmpfBbtFramework::~GmpfBbtFramework() {
+  m_dwBlockMap.Free();
+  m_pTableBuf.Free();
+  m_pSpecialBBMark.Free();
+  m_pTableBBInfo.Free();
+}
+
+void GmpfBbtFramework::Post(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(m_szLogBuf, sizeof m_szLogBuf, fmt, ap);
+  va_end(ap);
+  LogPost(m_szLogBuf);
+}
+
+qmp::QmpPartitionTable GmpfBbtFramework::Table() {
+  return qmp::QmpPartitionTable(*this, m_dwPartitionStart, m_dwPartitionEnd, m_dwPartitionLength,
+                                m_dwPartitionSize, Member().file);
+}
+
+// ---- Initialize ----
+
+void GmpfBbtFramework::Initialize() {
+  const char* file = Member().file;
+  if (!SettingsRead()) return;
+  // The mark settings are checked before anything is set up; the table is
+  // built from them once, by the first Initialize.
+  MarkSettings marks;
+  if (!m_pSpecialBBMark && !MarkSettingsRead(marks)) return;
+  Post(Member().banner, __DATE__, __TIME__, (int)m_dwBBTEnabled, (int)alg_debug);
+  const GmpfCodedPage* coded = Member().coded;
+  if (m_dwBBTEnabled == 0 && coded != nullptr &&
+      (m_mainarea_sz_bytes != coded->main_bytes || m_spare_sz_bytes != coded->spare_bytes ||
+       m_dev_blocks > coded->max_blocks)) {
+    Raise(552, __LINE__, file, coded->refusal);
+    return;
+  }
+
+  BadBlockMgr::Initialize();
+
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
+    if (!m_pTableBuf[s] &&
+        !m_pTableBuf[s].Alloc(m_flashapi_p, m_page_sz_bytes, kMallocFailed, __LINE__, file, 0xFF))
+      return;
+  if (!m_pTableBBInfo &&
+      !m_pTableBBInfo.Alloc(m_flashapi_p, m_dev_blocks, kMallocFailed, __LINE__, file, 0))
+    return;
+
+  qmp::SettingNamesFill(m_SettingNames, qmp::kQmpFormats, 1, m_pszStartSF, m_pszEndSF,
+                        m_pszLengthSF);
+  if (!PartitionsRead()) return;
+  JobMapSet();
+  Table().MapsAlloc(m_dwBlockMap);
+  if (!m_pSpecialBBMark) MarkTableBuild(marks);
+}
+
+bool GmpfBbtFramework::SettingsRead() {
+  u32 v = 0;
+  if (!m_flashapi_p->SpecialFeatureGet(kBbtEnabledSetting, &v)) v = 0;
+  if (v > 1) {
+    Raise(553, __LINE__, Member().file, "Invalid setting for \"BBT Enabled\"");
+    return false;
+  }
+  m_dwBBTEnabled = v;
+  alg_debug = 1;
+  m_flashapi_p->SpecialFeatureGet(kDebugSetting, &alg_debug);
+  if (Member().debug_floor_1 && alg_debug == 0) alg_debug = 1;
+  return true;
+}
+
+bool GmpfBbtFramework::EntryLimitsCheck(const qmp::QmpPartitionTable& t, u32 i) {
+  const char* text = nullptr;
+  if (t.End(i) == qmp::kUnused)
+    return true;
+  else if (t.End(i) < t.Start(i))
+    text = "Partition Start address exceeds end address.";
+  else if (t.Size(i) < t.Length(i))
+    text = "Partition length exceeds partition size.";
+  else if (i > 0 && t.Start(i) <= t.End(i - 1))
+    text = "Partition overlap.";  // -1 is the largest value: also a used entry behind an unused one
+  if (text == nullptr) return true;
+  t.Raise553(text);
+  return false;
+}
+
+bool GmpfBbtFramework::PartitionsRead() {
+  qmp::QmpPartitionTable t = Table();
+  if (!t.Read(m_pszStartSF, m_pszEndSF, m_pszLengthSF, kPartitions, EntryLimitsCheck) ||
+      !t.UsedPartitionCheck(m_pszStartSF[0]))
+    return false;
+  max_partitions = 0;
+  for (u32 i = 0; i < kPartitions; ++i)
+    if (t.Used(i)) max_partitions = (s32)i + 1;
+  const int tp = TablePartition();
+  if (tp >= 0 && (m_dwPartitionEnd[tp] != m_dev_blocks - 1 || m_dwPartitionLength[tp] == 0)) {
+    t.Raise553("BB-table partition must end at the device's last block and hold at least one block.");
+    return false;
+  }
+  return true;
+}
+
+int GmpfBbtFramework::TablePartition() const {
+  return m_dwBBTEnabled == 0 && max_partitions > 0 ? max_partitions - 1 : -1;
+}
+
+void GmpfBbtFramework::JobMapSet() {
+  bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, 0, m_dev_blocks, false);
+  const int tp = TablePartition();
+  for (s32 p = 0; p < max_partitions; ++p) {
+    if (p == tp) continue;
+    bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, m_dwPartitionStart[p], m_dwPartitionLength[p],
+                       true);
+  }
+  // The table partition's data are its top Length blocks, counted down from
+  // its End (the device's last block).
+  if (tp >= 0) {
+    const u32 end = m_dwPartitionEnd[tp], len = m_dwPartitionLength[tp];
+    bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, end - len + 1, len, true);
+  }
+  m_flashapi_p->BlockFlagsApply();
+}
+
+bool GmpfBbtFramework::MarkSettingsRead(MarkSettings& m) {
+  m_flashapi_p->SpecialFeatureGet(kMarkValidSetting, &m.valid);
+  m_flashapi_p->SpecialFeatureGet(kMarkOffsetSetting, &m.offset);
+  m_flashapi_p->SpecialFeatureGet(kMarkMasksSetting, &m.masks);
+  // The extra code must lie inside the table and leave the end code alone.
+  if (m.valid == 0 || m.offset < kMarkCodes - 1) return true;
+  Raise(553, __LINE__, Member().file, "Invalid setting for \"Bad Block Marker Offset\"");
+  return false;
+}
+
+void GmpfBbtFramework::MarkTableBuild(const MarkSettings& m) {
+  const char* file = Member().file;
+  if (!m_pSpecialBBMark.Alloc(m_flashapi_p, kMarkCodes, kMallocFailed, __LINE__, file, 0)) return;
+  u16* codes = m_pSpecialBBMark.get();
+  codes[kMarkCodes - 1] = BBMARK_CODE_END;
+  if (m_dev_word_size != 1 && m_dev_word_size != 2) {
+    Raise(553, __LINE__, file, "device data width specified nither 16 nor 8!?");
+    return;
+  }
+  if (m_dev_word_size == 1) {
+    codes[m_page_size == 512 ? 5 : 0] = BBMARK_CODE_LOW_AND;
+    if (m.valid != 0) codes[m.offset] = BBMARK_CODE_LOW_AND;
+    return;
+  }
+  const bool small = m_page_size == 256;
+  codes[0] = BBMARK_CODE_WORD_AND;
+  if (small) codes[5] = BBMARK_CODE_WORD_AND;
+  if (m.valid == 0) return;
+  codes[m.offset] = BBMARK_CODE_WORD_AND;
+  if (m.masks != 1 && m.masks != 2) return;
+  // A 16-bit mark compared in one byte only.
+  const u16 c = m.masks == 1 ? BBMARK_CODE_LOW_AND : BBMARK_CODE_HIGH_AND;
+  codes[m.offset] = codes[0] = c;
+  if (small) codes[5] = c;
+}
+
+// ---- maps and the listing ----
+
+bool GmpfBbtFramework::Listed(u32 s, u32 b) const {
+  for (u32 k = 0; k < m_num_listed[s]; ++k)
+    if (m_bad_list_p[s][k].blk == b) return true;
+  return false;
+}
+
+bool GmpfBbtFramework::SocketMap(u32 s) {
+  u32* map = m_dwBlockMap[s].get();
+  for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = b;
+  for (u32 p = 0; p < kPartitions; ++p) m_dwBadBlocksInPartition[s][p] = 0;
+  qmp::QmpPartitionTable t = Table();
+  const int tp = TablePartition();
+  bool left = true;
+  for (s32 p = 0; p < max_partitions; ++p) {
+    if (!t.Used((u32)p)) continue;
+    const u32 count = t.BadCount(s, (u32)p);
+    m_dwBadBlocksInPartition[s][p] = count;
+    if (!t.EnoughCheck(s, (u32)p, count, qmp::kNotEnoughDut)) left = false;
+    if (p != tp) {
+      t.Walk(s, (u32)p, map);
+      continue;
+    }
+    const u32 start = m_dwPartitionStart[p], end = m_dwPartitionEnd[p];
+    if ((s32)end <= (s32)start) {
+      Post("Too many bad (%d) blocks in partition %d on DUT%d", (int)count, (int)p,
+           (int)SocketNumChange(s + 1));
+      if (m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), count, 0x4444) == 0)
+        left = false;
+      continue;
+    }
+    // The highest good block of the partition; with none, the socket has
+    // failed the count check above and keeps the identity map.
+    u32 c = end;
+    while (c > start && Listed(s, c)) --c;
+    if (Listed(s, c)) continue;
+    map[m_dev_blocks - 1] = c;
+    if (c != m_dev_blocks - 1)
+      Post("Mapped socket: %d  BB/PP-table blocks to: %d ", (int)(4 - s), (int)c);
+  }
+  return left;
+}
+
+bool GmpfBbtFramework::MapBlocks() {
+  bool left = true;
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
+    if (!SocketMap(s)) left = false;
+  return left;
+}
+
+void GmpfBbtFramework::PrintPartitionTable(u32 s, u32 p) {
+  if (p == 0) Post("Skt P StartB EndB Size BB");
+  if (!IsPartitionUsed(p)) return;
+  Post("%3X %1X %4d %4d %4d %4d", (unsigned)(4 - s), (unsigned)p, (int)m_dwPartitionStart[p],
+       (int)m_dwPartitionEnd[p], (int)m_dwPartitionLength[p], (int)m_dwBadBlocksInPartition[s][p]);
+}
+
+void GmpfBbtFramework::PrintMappedBlocks(u32 s) {
+  for (u32 k = 0; k < m_num_listed[s]; ++k) {
+    const u32 b = m_bad_list_p[s][k].blk;
+    const u32 to = b < m_dev_blocks ? m_dwBlockMap[s][b] : b;
+    if (to == b)
+      Post("SKT:%d, Blocks mapped %d --> Not used", (int)(4 - s), (int)b);
+    else
+      Post("SKT:%d, Blocks mapped %d --> %d", (int)(4 - s), (int)b, (int)to);
+  }
+}
+
+bool GmpfBbtFramework::LeftOut(u32 s, u32 l) const {
+  const int tp = TablePartition();
+  if (tp < 0 || !m_dwBlockMap[s] || l >= m_dev_blocks - 1) return false;
+  const u32 end = m_dwPartitionEnd[tp], len = m_dwPartitionLength[tp];
+  if (l > end || l < end - len + 1) return false;
+  return Listed(s, l) || m_dwBlockMap[s][m_dev_blocks - 1] == l;
+}
+
+int GmpfBbtFramework::BadBlocksReadNotify() {
+  if (m_bNoSocketLeft) return 1;
+  if (BadBlockMgr::BadBlocksReadNotify() != 0) return 1;
+  if (!MapBlocks()) return 1;
+  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  for (u32 s = MAX_SOCKET_NUM; s-- > 0;) {
+    if (!(active & (1u << s))) continue;
+    for (s32 p = 0; p < max_partitions; ++p) PrintPartitionTable(s, (u32)p);
+  }
+  for (u32 s = MAX_SOCKET_NUM; s-- > 0;) PrintMappedBlocks(s);
+  const int tp = TablePartition();
+  if (tp < 0) return 0;
+  const u32 end = m_dwPartitionEnd[tp], len = m_dwPartitionLength[tp];
+  for (u32 s = MAX_SOCKET_NUM; s-- > 0;)
+    for (u32 l = end - len + 1; l < m_dev_blocks - 1; ++l)
+      if (LeftOut(s, l))
+        Post("BB-table partition block %d left out on DUT%d", (int)l, (int)SocketNumChange(s + 1));
+  return 0;
+}
+
+// ---- translation and page data ----
+
+void GmpfBbtFramework::BlockNumTranslate(u32 logical, u32 phys[4]) {
+  if (logical > m_dev_blocks - 1) {
+    Raise(552, __LINE__, Member().file, "Wrong Block # Passed In");
+    return;
+  }
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
+    phys[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][logical] : logical;
+}
+
+u32 GmpfBbtFramework::NumBlocksProgGet() { return m_dev_blocks; }
+
+u32 GmpfBbtFramework::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+u32 GmpfBbtFramework::GetPreProgBlock(u32 /*idx*/, u32 phys[4]) {
+  const u32 blk = m_dev_blocks - 1;
+  BlockNumTranslate(blk, phys);
+  Post("PreProgram (BB-table) Block # %d ", (int)blk);
+  return blk;
+}
+
+void GmpfBbtFramework::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
+                                   ImagePageInfo& impi) {
+  BadBlockMgr::PageDataGet(blk, page, mode, data, impi);
+  bool left_out = false;
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
+    if (!LeftOut(s, blk)) continue;
+    data[s] = nullptr;
+    left_out = true;
+  }
+  if (left_out) mode = DATA_MODE_PER_SOCKET;
+  if (blk < m_dev_blocks - 2 || page != 0) return;
+
+  const GmpfBbtMember::PAGE_LINE_E line = Member().page_line;
+  if (line == GmpfBbtMember::PAGE_LINE_ALWAYS ||
+      (line == GmpfBbtMember::PAGE_LINE_TABLES_ON && m_dwBBTEnabled == 0))
+    Post("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", (int)blk, (int)page, (int)m_page_sz_bytes,
+         (unsigned)m_dwBBTEnabled);
+  if (m_dwBBTEnabled != 0) return;
+
+  mode = DATA_MODE_PER_SOCKET;
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
+    if (m_pTableBuf[s]) std::memset(m_pTableBuf[s].get(), 0xFF, m_page_sz_bytes);
+  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
+    if (!(active & (1u << s)) || data[s] == nullptr || !m_pTableBuf[s]) continue;
+    TablePageBuild(s, blk);
+    data[s] = m_pTableBuf[s].get();
+  }
+  if (alg_debug == 0) return;
+  // Socket 0's bytes, or those of the first socket that has a page.
+  const u8* shown = nullptr;
+  for (u32 s = 0; s < MAX_SOCKET_NUM && shown == nullptr; ++s) shown = data[s];
+  if (shown != nullptr)
+    Post("Added BB-TABLE in image.bin %d %d %x %x", (int)blk, (int)page, shown[512], shown[513]);
+}
+
+void GmpfBbtFramework::TablePageBuild(u32 s, u32 blk) {
+  if (Member().coded != nullptr) CodedPageBuild(s, blk, *Member().coded);
+}
+
+void GmpfBbtFramework::CodedPageBuild(u32 s, u32 blk, const GmpfCodedPage& l) {
+  u8* buf = m_pTableBuf[s].get();
+  const u32 bytes = m_page_sz_bytes;
+  Bbt0Table::MarkerWrite(buf + l.marker_at, blk != m_dev_blocks - 1, l.marker_ff);
+  for (u32 k = 0; k < m_num_listed[s]; ++k) {
+    const u32 b = m_bad_list_p[s][k].blk;
+    const u8 now = Bbt0Table::MarkBad(buf, m_mainarea_sz_bytes, b);
+    if (alg_debug > 1)
+      Post("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", (unsigned)(4 - s),
+           (unsigned)(m_dev_blocks - blk), (int)b, (unsigned)(b >> 2), (unsigned)now,
+           (unsigned)(b & 3));
+  }
+  if (m_dev_word_size == 2) SwapEndianBuff(buf, bytes);
+  for (u32 k = 0; k < bytes / 512; ++k) {
+    u8* out = buf + l.code_at + 3 * k;
+    l.code(buf, out, (int)(512 * k));
+    if (alg_debug != 0)
+      Post("ecc-tbl0Check %X %X %X %X   %X %X %X", buf[0], buf[1], buf[2], buf[3], out[0], out[1],
+           out[2]);
+  }
+}
+
+void GmpfBbtFramework::SwapEndianBuff(u8* buf, u32 n) { ecc::SwapEndianBuff(buf, n, 2); }
+
+// ---- the table read-back ----
+
+int GmpfBbtFramework::BB_InitialHandleBBMark() {
+  m_iTablePageFound = -1;
+  if (m_pTableBBInfo) std::memset(m_pTableBBInfo.get(), 0, m_dev_blocks);
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) m_dwTableBlockFound[s] = 0;
+  m_bNoSocketLeft = false;
+  return 1;
+}
+
+int GmpfBbtFramework::BB_TableQueryPage(int idx, int& blk, int& page) {
+  if (idx < 0 || idx >= kTablePages) return 0;
+  blk = (int)(m_dev_blocks - kTablePages + (u32)idx);
+  page = 0;
+  return 1;
+}
+
+void GmpfBbtFramework::Flexmemcpy(u8* dst, const u16* src, u32 n, u32 width) {
+  if (width == 0) width = m_dev_word_size * 8;
+  if (n == 0) n = m_page_sz_words;
+  if (!bbm::BusWordsToBytes(dst, reinterpret_cast<const u8*>(src), n, width))
+    Raise(553, __LINE__, Member().file, "Flexmemcpy Error\n");
+}
+
+int GmpfBbtFramework::TableAnalyze(int idx, u16** data, Bbt0Table::POSITION_RULE rule) {
+  TableSearchTrace(idx);
+  if (idx < 0 || idx >= kTablePages) return 0;
+  const u32 own = m_dev_blocks - kTablePages + (u32)idx;
+  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
+    if (!(active & (1u << s)) || data[s] == nullptr || !m_pTableBuf[s] || !m_pTableBBInfo) continue;
+    u8* page = m_pTableBuf[s].get();
+    Flexmemcpy(page, data[s], 0, 0);
+    BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 0);
+    TablePageTrace(s, idx);
+    if (m_page_sz_bytes < kReadMarkerAt + 6 || !Bbt0Table::IsMainMarker(page + kReadMarkerAt))
+      continue;
+    TableFoundTrace(s, idx);
+    u8* info = m_pTableBBInfo.get();
+    Bbt0Table::Decode(page, m_page_sz_bytes, m_mainarea_sz_bytes, m_dev_blocks, rule, [&](u32 b) {
+      if (b == own)
+        OwnBlockListed(s, b, idx, alg_debug);
+      else
+        info[b] |= (u8)(1u << s);
+    });
+    m_dwTableBlockFound[s] = own;
+    m_iTablePageFound = idx;
+  }
+  return 1;
+}
+
+int GmpfBbtFramework::BB_GetBadBlockInfo(u8* info) {
+  if (info == nullptr || m_iTablePageFound == -1 || !m_pTableBBInfo) return 0;
+  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
+    if (!(active & (1u << s)) || m_dwTableBlockFound[s] != 0) continue;
+    Post("Fresh and Reprogram devices are mixed %x", (unsigned)m_iTablePageFound);
+    if (m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0x4242, 1) == 0)
+      m_bNoSocketLeft = true;
+  }
+  std::memcpy(info, m_pTableBBInfo.get(), m_dev_blocks);
+  return 1;
+}
