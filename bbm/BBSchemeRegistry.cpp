@@ -51,6 +51,14 @@
 #include "schemes/mediatek/BBMgr_MTK.h"
 #include "schemes/bbt/BBMgr_GMPF_Xilinx_ECC_BBT.h"
 #include "schemes/bbt/BBMgr_GMPF_MPC8313_ECC_BBT.h"
+#include "schemes/reserved/BBMgr_Monahans.h"
+#include "schemes/reserved/BBMgr_Skip_Monahans_ECC.h"
+#include "schemes/reserved/BBMgr_Monahans_AtmelECC.h"
+#include "schemes/reserved/BBMgr_BootRom.h"
+#include "schemes/reserved/BBMgr_Monahans_InternalECC.h"
+#include "schemes/reserved/BBMgr_Monahans_InternalECC_V2.h"
+#include "schemes/reserved/BBMgr_Monahans_with_BCH_ECC.h"
+#include "schemes/reserved/BBMgr_Reserve_BBT.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -109,7 +117,7 @@ const BBSchemeRow kRows[] = {
     {0x62, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", BBMgr_Skip_MLC::Construct},  // 26
     {0x5F, "GBBM v2.2 for SMD Image Format", "..\\BBMgr_GBBM22_SMDImageFormat", nullptr},  // 27
     {0x6B, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea", BBMgr_Skip_PRA::Construct},  // 28
-    {0x6C, "Monahans BBM", "..\\BBMgr_Monahans", nullptr},  // 29
+    {0x6C, "Monahans BBM", "..\\BBMgr_Monahans.cpp", BBMgr_Monahans::Construct},  // 29
     {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX", nullptr},  // 30
     {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", nullptr},  // 31
     {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory", nullptr},  // 32
@@ -149,8 +157,8 @@ const BBSchemeRow kRows[] = {
     {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot", nullptr},  // 66
     {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", BBMgr_Skip_Partition_Table::Construct},  // 67
     {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", nullptr},  // 68
-    {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC", nullptr},  // 69
-    {0xC9, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC", nullptr},  // 70
+    {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp", BBMgr_Skip_Monahans_ECC::Construct},  // 69
+    {0xC9, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC.cpp", BBMgr_Monahans_AtmelECC::Construct},  // 70
     {0xCE, "Datalight FlashFX Pro 3.3", "..\\BBMgr_Datalight_v33", nullptr},  // 71
     {0xCB, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType", BBMgr_PhoenixSkipType::Construct},  // 72
     {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892", nullptr},  // 73
@@ -170,10 +178,10 @@ const BBSchemeRow kRows[] = {
     {0xB6, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04", nullptr},  // 87
     {0xDE, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA", nullptr},  // 88
     {0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2", nullptr},  // 89
-    {0xE1, "Boot Rom", "..\\BBMgr_BootRom", nullptr},  // 90
+    {0xE1, "Boot Rom", "..\\BBMgr_BootRom.cpp", BBMgr_BootRom::Construct},  // 90
     {0xE3, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT", nullptr},  // 91
-    {0xE6, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC", nullptr},  // 92
-    {0xE9, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2", nullptr},  // 93
+    {0xE6, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC.cpp", BBMgr_Monahans_InternalECC::Construct},  // 92
+    {0xE9, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2.cpp", BBMgr_Monahans_InternalECC_V2::Construct},  // 93
     {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306", nullptr},  // 94
     {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},  // 95
     {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX", nullptr},  // 96
@@ -187,7 +195,7 @@ const BBSchemeRow kRows[] = {
     {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
     {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom", nullptr},  // 105
     {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", BBMgr_Skip_BBT::Construct},  // 106
-    {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC", nullptr},  // 107
+    {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC.cpp", BBMgr_Monahans_with_BCH_ECC::Construct},  // 107
     {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC::Construct},  // 108
     {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", nullptr},  // 109
     {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", nullptr},  // 110
@@ -227,7 +235,7 @@ const BBSchemeRow kRows[] = {
     {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", BBMgr_GMPF_MPC8313_ECC_BBT::Construct},  // 144
     {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", BBMgr_Skip_SNS::Construct},  // 145
     {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636", nullptr},  // 146
-    {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT", nullptr},  // 147
+    {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT.cpp", BBMgr_Reserve_BBT::Construct},  // 147
     {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012", nullptr},  // 148
     {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", nullptr},  // 149
     {0x124, "Harman Multiple Partition v4", "..\\BBMgr_HarmanMPF_V4", nullptr},  // 150; constructs BBMgr_QualcommMPF
