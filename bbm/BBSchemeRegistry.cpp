@@ -59,6 +59,7 @@
 #include "schemes/reserved/BBMgr_Monahans_InternalECC_V2.h"
 #include "schemes/reserved/BBMgr_Monahans_with_BCH_ECC.h"
 #include "schemes/reserved/BBMgr_Reserve_BBT.h"
+#include "schemes/reservoir/BBMgr_SAM_PocketMory.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -120,7 +121,7 @@ const BBSchemeRow kRows[] = {
     {0x6C, "Monahans BBM", "..\\BBMgr_Monahans.cpp", BBMgr_Monahans::Construct},  // 29
     {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX", nullptr},  // 30
     {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", nullptr},  // 31
-    {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory", nullptr},  // 32
+    {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory.cpp", BBMgr_SAMSUNG_Pocketmory::Construct},  // 32
     {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3", nullptr},  // 33
     {0x69, "Marvell File System", "..\\BBMgr_Marvell", nullptr},  // 34
     {0x63, "MTK File Trans format", "..\\BBMgr_MTK.cpp", BBMgr_MTK::Construct},  // 35
