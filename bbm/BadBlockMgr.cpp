@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/SchemeSupport.h"
 #include "frame/LM_Phapi.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/rtos.h"
@@ -446,13 +447,9 @@ void BadBlockMgr::BBMgr_SwapEndian(u8* src, u32 n, u8* dst, u8 width) {
 void BadBlockMgr::BBTable_Flexmemcpy(u8* dst, u8* src, u32 n, u8 width) {
   if (width == 0) width = (u8)(m_dev_word_size * 8);
   if (n == 0) n = m_page_size + m_spare_sz_words;
-  if (width == 16) {
-    memmove(dst, src, (size_t)n * 2);
-  } else if (width == 8) {
-    for (u32 i = 0; i < n; ++i) dst[i] = src[2 * i + 1];
-  } else {
+  // src holds the table walk's 16-bit values, one per bus word.
+  if (!bbm::BusWordsToBytes(dst, src, n, width))
     Raise(553, __LINE__, kFile, "BBTable_Flexmemcpy Error\n");
-  }
 }
 
 void BadBlockMgr::UserDataSizeCheck(u32 max_bytes) {

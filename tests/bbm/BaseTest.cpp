@@ -277,14 +277,19 @@ TEST_F(BbmTest, SwapEndianChangesEachUnit) {
   }
 }
 
+// The source is the table walk's 16-bit values in the host's byte order; the
+// bytes out are the same on every build.
 TEST_F(BbmTest, FlexmemcpyTakesTheLowByteOfEachUnit) {
   BadBlockMgr* m = Make(0x0);
-  u8 src[8] = {0xA0, 0x01, 0xA1, 0x02, 0xA2, 0x03, 0xA3, 0x04};
+  const u16 words[4] = {0xA001, 0xA102, 0xA203, 0xA304};
+  u8 src[8] = {};
+  memcpy(src, words, sizeof words);
   u8 dst[8] = {};
   m->BBTable_Flexmemcpy(dst, src, 4, 8);
   EXPECT_EQ(std::vector<u8>(dst, dst + 4), (std::vector<u8>{1, 2, 3, 4}));
   m->BBTable_Flexmemcpy(dst, src, 4, 16);
-  EXPECT_EQ(memcmp(src, dst, 8), 0);
+  EXPECT_EQ(std::vector<u8>(dst, dst + 8),
+            (std::vector<u8>{0xA0, 0x01, 0xA1, 0x02, 0xA2, 0x03, 0xA3, 0x04}));
   Raised r = Catch([&] { m->BBTable_Flexmemcpy(dst, src, 4, 12); });
   EXPECT_EQ(r.code, 553u);
   EXPECT_EQ(r.text, "BBTable_Flexmemcpy Error\n");

@@ -62,7 +62,8 @@ class XilinxJob : public TableJob {
   // Physical block of the main table, and of the mirror (none: 0).
   static u32 MainBlock(int d) { return d == 3 ? 62 : 63; }
   static u32 MirrorBlock(int d) { return d == 3 ? 0 : 62; }
-  // The image blocks [first, first + count) from phys on, past the bad ones.
+  // Partition 1 skip-mapped past the socket's bad blocks, partition 2 in place,
+  // nothing else below the table blocks.
   Layout SkipLayout(int d) {
     Layout l;
     const std::set<u32> bad = Factory(d);
