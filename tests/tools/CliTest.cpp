@@ -335,6 +335,36 @@ TEST_F(Cli, NumericSettingThatIsNotANumberIsRefused) {
   }
 }
 
+// Setting names the module reads with a blank at their end can be given in
+// quotes; unquoted names are trimmed as before.
+TEST(SettingLine, SplitsNameAndValue) {
+  const struct {
+    const char* text;
+    bool ok;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"Bad block handling type=1", true, "Bad block handling type", "1"},
+      {"  Bad block handling type = 0x1 ", true, "Bad block handling type", "0x1"},
+      {"\"ARMDSP Checksum 0 \"=5", true, "ARMDSP Checksum 0 ", "5"},
+      {" \" Lead\"  =  7", true, " Lead", "7"},
+      {"\"a=b\"=3", true, "a=b", "3"},
+      {"\"unclosed=3", false, "", ""},
+      {"\"name\" x=3", false, "", ""},
+      {"\"\"=3", false, "", ""},
+      {"=3", false, "", ""},
+      {"no equals", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string name, value;
+    EXPECT_EQ(nandprog::SplitSetting(c.text, &name, &value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(name, c.name) << c.text;
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
 TEST(SettingNumber, AcceptsDecimalHexAndNegativeDecimal) {
   const struct {
     const char* text;

@@ -56,15 +56,6 @@ u32 Block(const std::string& what, const std::string& s, const DeviceShape& dev)
   return (u32)v;
 }
 
-// NAME=VALUE; the name is kept exactly (inner blanks included), the value
-// trimmed.
-bool SplitSetting(const std::string& text, std::string* name, std::string* value) {
-  size_t eq = text.find('=');
-  if (eq == std::string::npos) return false;
-  *name = Trim(text.substr(0, eq));
-  *value = Trim(text.substr(eq + 1));
-  return !name->empty();
-}
 
 bool OpOf(const std::string& w, sim::JobOp* op) {
   // The bench's own operation names, so parser and reports cannot differ.
@@ -151,6 +142,27 @@ u8 ParseSockets(const std::string& arg) {
 }
 
 }  // namespace
+
+bool SplitSetting(const std::string& text, std::string* name, std::string* value) {
+  size_t eq = std::string::npos;
+  std::string n;
+  const size_t b = text.find_first_not_of(" \t");
+  if (b != std::string::npos && text[b] == '"') {
+    // A quoted name is kept exactly, blanks at its ends included.
+    const size_t close = text.find('"', b + 1);
+    if (close == std::string::npos) return false;
+    n = text.substr(b + 1, close - b - 1);
+    eq = text.find('=', close + 1);
+    if (eq == std::string::npos || !Trim(text.substr(close + 1, eq - close - 1)).empty()) return false;
+  } else {
+    eq = text.find('=');
+    if (eq == std::string::npos) return false;
+    n = Trim(text.substr(0, eq));
+  }
+  *name = n;
+  *value = Trim(text.substr(eq + 1));
+  return !name->empty();
+}
 
 DeviceShape ShapeOf(bool small_device) {
   const sim::BenchRecords r = small_device ? sim::BenchRecords::Small() : sim::BenchRecords::ThisBuild();
@@ -317,7 +329,8 @@ std::string UsageText() {
     << kDemoImageBlocks
     << " blocks)\n"
        "  --scheme ID            \"Bad block handling type\" (decimal or 0x hex; default 1, Skip)\n"
-       "  --set NAME=VALUE       a special feature, NAME exactly as the module reads it (repeatable)\n"
+       "  --set NAME=VALUE       a special feature, NAME exactly as the module reads it (repeatable);\n"
+       "                         quote a name with blanks at its ends: \"NAME \"=VALUE\n"
        "  --settings FILE        NAME=VALUE lines; '#' starts a comment\n"
        "  --sockets LIST         active sockets, 1-4 as \"SktK\" prints them (default 1,2,3,4)\n"
        "  --bad SKT:B1,B2,...    factory bad blocks on a socket's device (repeatable)\n"

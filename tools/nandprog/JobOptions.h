@@ -95,6 +95,10 @@ bool ParseNumber(const std::string& s, u64* out);
 // with a leading '-' taken as its 32-bit two's complement ("-1" is
 // 0xFFFFFFFF); false when s is none of these or does not fit 32 bits.
 bool ParseSettingNumber(const std::string& s, u32* out);
+// NAME=VALUE: the name kept with its inner blanks and trimmed at its ends, or
+// kept exactly when written in double quotes ("NAME "=VALUE); the value
+// trimmed. False when there is no '=' or no name.
+bool SplitSetting(const std::string& text, std::string* name, std::string* value);
 // One settings file: NAME=VALUE lines, '#' comments, blank lines; each
 // name's "FILE:LINE" goes into origin.
 void ReadSettingsFile(const std::string& path, std::map<std::string, std::string>& out,
