@@ -60,6 +60,7 @@
 #include "schemes/reserved/BBMgr_Monahans_with_BCH_ECC.h"
 #include "schemes/reserved/BBMgr_Reserve_BBT.h"
 #include "schemes/reservoir/BBMgr_SAM_PocketMory.h"
+#include "schemes/reserved/BBMgr_Mixed_MM2012.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -237,7 +238,7 @@ const BBSchemeRow kRows[] = {
     {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", BBMgr_Skip_SNS::Construct},  // 145
     {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636", nullptr},  // 146
     {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT.cpp", BBMgr_Reserve_BBT::Construct},  // 147
-    {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012", nullptr},  // 148
+    {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012.cpp", BBMgr_Mixed_MM2012::Construct},  // 148
     {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", nullptr},  // 149
     {0x124, "Harman Multiple Partition v4", "..\\BBMgr_HarmanMPF_V4", nullptr},  // 150; constructs BBMgr_QualcommMPF
     {0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", nullptr},  // 151; constructs BBMgr_QualcommMPF_21

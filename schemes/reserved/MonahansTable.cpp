@@ -87,11 +87,15 @@ bool MonahansTable::CodesFitCheck(BadBlockMgr& m, const char* file) {
   return false;
 }
 
-bool MonahansTable::Reserve(BadBlockMgr& m, u32 n, MonahansBuffers b, const char* file) {
+void MonahansTable::Deselect(BadBlockMgr& m, u32 n) {
   // The reserved blocks at the device end take no image data, wherever the
   // pool lies.
   bbm::ProgramMapSet(m.m_flashapi_p, m.m_dev_blocks, m.m_dev_blocks - n, n, false);
   m.m_flashapi_p->BlockFlagsApply();
+}
+
+bool MonahansTable::Reserve(BadBlockMgr& m, u32 n, MonahansBuffers b, const char* file) {
+  Deselect(m, n);
   // With no reserved block each array still gets one entry, so that no host
   // has to answer a request for 0 bytes.
   const u32 entries = n > 0 ? n : 1;
@@ -128,10 +132,7 @@ int MonahansTable::Pass(BadBlockMgr& m, const MonahansPool& pool, MonahansBuffer
     // More bad blocks than the pool holds, or a pool too small to give each
     // of them a block.
     if (count > pool.reserved || !Replacements(list, count, pool, repl)) {
-      std::snprintf(text, sizeof text,
-                    "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", (int)count,
-                    shown, (int)pool.reserved);
-      none_left |= Refuse(m, s, text);
+      none_left |= RefuseTooMany(m, s, pool.reserved);
       continue;
     }
 
@@ -170,6 +171,13 @@ int MonahansTable::ReadNotify(BadBlockMgr& m, const MonahansPool& pool, Monahans
   const int result = m.BadBlockMgr::BadBlocksReadNotify();
   if (result != 0) return result;
   return Pass(m, pool, b, opt, file);
+}
+
+int MonahansTable::RefuseTooMany(BadBlockMgr& m, u32 s, u32 n) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                (int)m.m_num_listed[s], (int)BadBlockMgr::SocketNumChange(s + 1), (int)n);
+  return Refuse(m, s, text);
 }
 
 int MonahansTable::Refuse(BadBlockMgr& m, u32 s, const char* text) {

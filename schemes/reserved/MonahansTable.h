@@ -101,6 +101,8 @@ class MonahansTable {
   // replacement array and table page come from the host (553 "No Enough
   // memory allocated"). False once an error was raised.
   static bool Reserve(BadBlockMgr& m, u32 n, MonahansBuffers b, const char* file);
+  // The last n blocks of the device leave the program map, with one apply.
+  static void Deselect(BadBlockMgr& m, u32 n);
 
   // The image blocks: min(image blocks, device blocks - n).
   static u32 ProgCount(const BadBlockMgr& m, u32 n) {
@@ -129,6 +131,14 @@ class MonahansTable {
   // then Pass.
   static int ReadNotify(BadBlockMgr& m, const MonahansPool& pool, MonahansBuffers b,
                         const PassOptions& opt, const char* file);
+
+  // Socket s lists more bad blocks than n may take: the event-log line
+  // "Found too many bad blocks: ..." and a READ failure report. 1 when the
+  // host has no socket left, else 0.
+  static int RefuseTooMany(BadBlockMgr& m, u32 s, u32 n);
+  // Posts text to the event log and reports socket s failed (READ, address
+  // 0, value 1): 1 when the host has no socket left, else 0.
+  static int Refuse(BadBlockMgr& m, u32 s, const char* text);
 
   // Each socket's logical block, or its replacement when the block is a
   // listed bad block of a mapped socket; at or past the device end: 40.
@@ -208,7 +218,6 @@ class MonahansTable {
   static bool ImagePage(BadBlockMgr& m, u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode,
                         u8* data[4], ImagePageInfo& impi, const char* file);
   static u8* TablePageOf(BadBlockMgr& m, MonahansBuffers b, u32 s, const char* file);
-  static int Refuse(BadBlockMgr& m, u32 s, const char* text);
 };
 
 }  // namespace reserved
