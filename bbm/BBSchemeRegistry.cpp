@@ -61,6 +61,31 @@
 #include "schemes/reserved/BBMgr_Reserve_BBT.h"
 #include "schemes/reservoir/BBMgr_SAM_PocketMory.h"
 #include "schemes/reserved/BBMgr_Mixed_MM2012.h"
+#include "schemes/partition/BBMgr_QualcommMPF.h"
+#include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
+#include "schemes/partition/BBMgr_Marvell.h"
+#include "schemes/partition/BBMgr_MarvellMPF.h"
+#include "schemes/partition/BBMgr_InfinionMPF.h"
+#include "schemes/partition/BBMgr_HarmanMPF.h"
+#include "schemes/partition/BBMgr_HumaxHDRMPF.h"
+#include "schemes/partition/BBMgr_HarmanMPF_V2.h"
+#include "schemes/partition/BBMgr_QMPwithSpecialBBM.h"
+#include "schemes/partition/BBMgr_QMPBRCMECC.h"
+#include "schemes/partition/BBMgr_QualcommMPF_21.h"
+#include "schemes/partition/BBMgr_NC_L300_04.h"
+#include "schemes/partition/BBMgr_QMP_v21_En_with_BB_Limitation.h"
+#include "schemes/partition/BBMgr_GenericMPF.h"
+#include "schemes/partition/BBMgr_X-Loader_Skip.h"
+#include "schemes/partition/BBMgr_NFC_ECC_Multiple_Partition.h"
+#include "schemes/partition/BBMgr_QualcommEFS.h"
+#include "schemes/partition/BBMgr_Qualcomm6280EFS.h"
+#include "schemes/partition/BBMgr_QualcommSkipEFS.h"
+#include "schemes/partition/BBMgr_Palm_MultiPartition.h"
+#include "schemes/partition/BBMgr_Skip_Partition.h"
+#include "schemes/partition/BBMgr_Skip_Partition_V21.h"
+#include "schemes/partition/BBMgr_Skip_Partition_OMAP_boot.h"
+#include "schemes/partition/BBMgr_Skip_Partition_NO_OMAP_boot.h"
+#include "schemes/partition/BBMgr_MBBS_MPF.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -105,43 +130,43 @@ const BBSchemeRow kRows[] = {
     {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", BBMgr_1000_Logical_Block_Skip::Construct},  // 12
     {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", BBMgr_2_1000_LogBlock_Skip::Construct},  // 13
     {0x41, "Voicemate2", "..\\BBMgr_Voicemate2_1_27", BBMgr_Voicemate2_1::Construct},  // 14
-    {0x42, "Skip with Partition style", "..\\BBMgr_Skip_Partition", nullptr},  // 15
+    {0x42, "Skip with Partition style", "..\\BBMgr_Skip_Partition", BBMgr_SkipMPF::Construct},  // 15
     {0x6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm", BBMgr_Qualcomm::Construct},  // 16
-    {0x1A, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF", nullptr},  // 17
-    {0x9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS", nullptr},  // 18
+    {0x1A, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF", BBMgr_QualcommMPF::Construct},  // 17
+    {0x9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS", BBMgr_QualcommEFS::Construct},  // 18
     {0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", BBMgr_Skip_Inventec::Construct},  // 19
     {0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS", BBMgr_Skip_DPS::Construct},  // 20
-    {0x5D, "Palm MultiPartition", "..\\BBMgr_Palm_MultiPartition", nullptr},  // 21
+    {0x5D, "Palm MultiPartition", "..\\BBMgr_Palm_MultiPartition", BBMgr_PalmMP::Construct},  // 21
     {0x5E, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB", BBMgr_Skip_RGB::Construct},  // 22
-    {0x74, "Generic Multiple Partition", "..\\BBMgr_GenericMPF", nullptr},  // 23
-    {0x72, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip", nullptr},  // 24
-    {0x73, "Qualcomm Multiple Partition v2.1", "..\\BBMgr_QualcommMPF_21", nullptr},  // 25
+    {0x74, "Generic Multiple Partition", "..\\BBMgr_GenericMPF", BBMgr_GenericMPF::Construct},  // 23
+    {0x72, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip", BBMgr_XLoader_Skip::Construct},  // 24
+    {0x73, "Qualcomm Multiple Partition v2.1", "..\\BBMgr_QualcommMPF_21", BBMgr_QualcommMPF_21::Construct},  // 25
     {0x62, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", BBMgr_Skip_MLC::Construct},  // 26
     {0x5F, "GBBM v2.2 for SMD Image Format", "..\\BBMgr_GBBM22_SMDImageFormat", nullptr},  // 27
     {0x6B, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea", BBMgr_Skip_PRA::Construct},  // 28
     {0x6C, "Monahans BBM", "..\\BBMgr_Monahans.cpp", BBMgr_Monahans::Construct},  // 29
     {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX", nullptr},  // 30
-    {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", nullptr},  // 31
+    {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", BBMgr_SkipMPF_OMAP::Construct},  // 31
     {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory.cpp", BBMgr_SAMSUNG_Pocketmory::Construct},  // 32
     {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3", nullptr},  // 33
-    {0x69, "Marvell File System", "..\\BBMgr_Marvell", nullptr},  // 34
+    {0x69, "Marvell File System", "..\\BBMgr_Marvell", BBMgr_Marvell::Construct},  // 34
     {0x63, "MTK File Trans format", "..\\BBMgr_MTK.cpp", BBMgr_MTK::Construct},  // 35
     {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map", nullptr},  // 36
-    {0x81, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition", nullptr},  // 37
+    {0x81, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition", BBMgr_NFC_ECC_Multiple_Parition::Construct},  // 37
     {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", nullptr},  // 38
     {0x17, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip", BBMgr_Thales_Nav_Skip::Construct},  // 39
-    {0x38, "Qualcomm MSM6280 EFS style", "..\\BBMgr_Qualcomm6280EFS", nullptr},  // 40
+    {0x38, "Qualcomm MSM6280 EFS style", "..\\BBMgr_Qualcomm6280EFS", BBMgr_Qualcomm6280EFS::Construct},  // 40
     {0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", BBMgr_Skip_MLC2::Construct},  // 41
     {0xB0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", BBMgr_Skip_MLC4::Construct},  // 42
     {0xBA, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", BBMgr_Skip_MLC5::Construct},  // 43
     {0x8C, "BBM_ReadBack", "..\\BBMgr_ReadBack", BBMgr_ReadBack::Construct},  // 44
     {0x8D, "TI X-Loader and FFX3.0", "..\\BBMgr_TI_XL_FFX3", nullptr},  // 45
     {0x8E, "FlashFX Pro 3.0 with MarvelECC", "..\\BBMgr_Datalight_v3_MVECC", nullptr},  // 46
-    {0x95, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", nullptr},  // 47
+    {0x95, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", BBMgr_SkipMPF_No_OMAP::Construct},  // 47
     {0x96, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip", BBMgr_Magellan_Nav_Skip::Construct},  // 48
-    {0x2B, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", nullptr},  // 49
+    {0x2B, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", BBMgr_QualcommSkipEFS::Construct},  // 49
     {0x98, "BBM ICERA", "..\\BBMgr_ICERA", nullptr},  // 50
-    {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", nullptr},  // 51
+    {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", BBMgr_InfinionMPF::Construct},  // 51
     {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", nullptr},  // 52
     {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct},  // 53
     {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", nullptr},  // 54
@@ -158,7 +183,7 @@ const BBSchemeRow kRows[] = {
     {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", nullptr},  // 65
     {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot", nullptr},  // 66
     {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", BBMgr_Skip_Partition_Table::Construct},  // 67
-    {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", nullptr},  // 68
+    {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", BBMgr_HarmanMPF::Construct},  // 68
     {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp", BBMgr_Skip_Monahans_ECC::Construct},  // 69
     {0xC9, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC.cpp", BBMgr_Monahans_AtmelECC::Construct},  // 70
     {0xCE, "Datalight FlashFX Pro 3.3", "..\\BBMgr_Datalight_v33", nullptr},  // 71
@@ -172,14 +197,14 @@ const BBSchemeRow kRows[] = {
     {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP", nullptr},  // 79
     {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP", nullptr},  // 80
     {0xD6, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS", nullptr},  // 81
-    {0xD7, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", nullptr},  // 82
-    {0xD9, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP", nullptr},  // 83
+    {0xD7, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", BBMgr_SkipMPF_V21::Construct},  // 82
+    {0xD9, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP", BBMgr_Skip_MPF_OMAP::Construct},  // 83
     {0xA9, "PAN No Map Config style", "..\\BBMgr_PAN_No_Map_Config", nullptr},  // 84
     {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", nullptr},  // 85
-    {0xDB, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM", nullptr},  // 86
-    {0xB6, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04", nullptr},  // 87
+    {0xDB, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM", BBMgr_QMP_spBBM::Construct},  // 86
+    {0xB6, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04", BBMgr_NC_L300_04::Construct},  // 87
     {0xDE, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA", nullptr},  // 88
-    {0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2", nullptr},  // 89
+    {0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2", BBMgr_HarmanMPF_V2::Construct},  // 89
     {0xE1, "Boot Rom", "..\\BBMgr_BootRom.cpp", BBMgr_BootRom::Construct},  // 90
     {0xE3, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT", nullptr},  // 91
     {0xE6, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC.cpp", BBMgr_Monahans_InternalECC::Construct},  // 92
@@ -188,11 +213,11 @@ const BBSchemeRow kRows[] = {
     {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},  // 95
     {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX", nullptr},  // 96
     {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", nullptr},  // 97
-    {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", nullptr},  // 98
+    {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", BBMgr_QMP_BRCM_ECC::Construct},  // 98
     {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516", nullptr},  // 99
     {0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", nullptr},  // 100
     {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::Construct},  // 101
-    {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", nullptr},  // 102
+    {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", BBMgr_MBBS_MPF::Construct},  // 102
     {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", BBMgr_PantechH9_Skip::Construct},  // 103
     {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
     {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom", nullptr},  // 105
@@ -209,7 +234,7 @@ const BBSchemeRow kRows[] = {
     {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", nullptr},  // 116
     {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR", nullptr},  // 117
     {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
-    {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", nullptr},  // 119; constructs BBMgr_QualcommMPF_21
+    {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", BBMgr_QualcommMPF_21::Construct},  // 119; constructs BBMgr_QualcommMPF_21
     {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", BBMgr_Skip_Avaya::Construct},  // 120
     {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT", nullptr},  // 121
     {0x113, "RBALGE25", "..\\BBMgr_RBA_LGE25", nullptr},  // 122
@@ -220,14 +245,14 @@ const BBSchemeRow kRows[] = {
     {0x118, "RBALGE22", "..\\BBMgr_RBA_LGE22", nullptr},  // 127
     {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT", nullptr},  // 128
     {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", nullptr},  // 129
-    {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", nullptr},  // 130
+    {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", MarvellMPF::Construct},  // 130
     {0xE4, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500", BBMgr_SKIP_OMAP4FX7500::Construct},  // 131
-    {0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", nullptr},  // 132; constructs BBMgr_QualcommMPF
+    {0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", BBMgr_QualcommMPF::Construct},  // 132; constructs BBMgr_QualcommMPF
     {0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", nullptr},  // 133
-    {0x9A, "Humax Multiple Partition style", "..\\BBMgr_HumaxHDRMPF", nullptr},  // 134
+    {0x9A, "Humax Multiple Partition style", "..\\BBMgr_HumaxHDRMPF", BBMgr_HumaxHDRMPF::Construct},  // 134
     {0x11A, "UBIFS Multiple Partition Style", "..\\BBMgr_UBIFS", nullptr},  // 135
     {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM", nullptr},  // 136
-    {0xA7, "Harman Multiple Partition V2.1", "..\\BBMgr_HarmanMPF_V21", nullptr},  // 137; constructs BBMgr_QualcommMPF
+    {0xA7, "Harman Multiple Partition V2.1", "..\\BBMgr_HarmanMPF_V21", BBMgr_QualcommMPF::Construct},  // 137; constructs BBMgr_QualcommMPF
     {0x109, "BBM_Visteon", "..\\BBMgr_Visteon", nullptr},  // 138
     {0x75, "L5000 Multiple Partition style", "..\\BBMgr_L5000_MPF_BBT", nullptr},  // 139
     {0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
@@ -240,12 +265,12 @@ const BBSchemeRow kRows[] = {
     {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT.cpp", BBMgr_Reserve_BBT::Construct},  // 147
     {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012.cpp", BBMgr_Mixed_MM2012::Construct},  // 148
     {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", nullptr},  // 149
-    {0x124, "Harman Multiple Partition v4", "..\\BBMgr_HarmanMPF_V4", nullptr},  // 150; constructs BBMgr_QualcommMPF
-    {0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", nullptr},  // 151; constructs BBMgr_QualcommMPF_21
+    {0x124, "Harman Multiple Partition v4", "..\\BBMgr_HarmanMPF_V4", BBMgr_QualcommMPF::Construct},  // 150; constructs BBMgr_QualcommMPF
+    {0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", BBMgr_QualcommMPF_21::Construct},  // 151; constructs BBMgr_QualcommMPF_21
     {0x127, "Skip With 3ByteSAMECC", "..\\BBMgr_Skip_With_3ByteSAMECC", nullptr},  // 152
-    {0x126, "Harman Multiple Partition v4.1", "..\\BBMgr_HarmanMPF_V41", nullptr},  // 153; constructs BBMgr_QualcommMPF
-    {0x128, "MP with MX6 BCH ECC", "..\\BBMgr_MP_with_MX6BCH_ECC", nullptr},  // 154; constructs BBMgr_QualcommMPF
-    {0x12A, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation", nullptr},  // 155
+    {0x126, "Harman Multiple Partition v4.1", "..\\BBMgr_HarmanMPF_V41", BBMgr_QualcommMPF::Construct},  // 153; constructs BBMgr_QualcommMPF
+    {0x128, "MP with MX6 BCH ECC", "..\\BBMgr_MP_with_MX6BCH_ECC", BBMgr_QualcommMPF::Construct},  // 154; constructs BBMgr_QualcommMPF
+    {0x12A, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation", BBMgr_QMP_v21_En_with_BB_Limitation::Construct},  // 155
     {0xFD, "HUMAX IP8855E Ubi Style", "..\\BBMgr_IP8850E_MICRON_UBI", nullptr},  // 156
     {0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", BBMgr_Skip::Construct},  // 157
     {0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", nullptr},  // 158

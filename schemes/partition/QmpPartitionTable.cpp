@@ -34,6 +34,17 @@ void SettingNamesFill(SettingNameStore& store, const SettingFormats& formats, in
   }
 }
 
+void MapTranslate(BadBlockMgr& scheme, const bbm::HostArraySet<u32>& maps, u32 logical, u32 phys[4],
+                  const char* file) {
+  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) {
+    if (logical >= scheme.m_dev_blocks || !maps[s]) {
+      scheme.m_flashapi_p->ErrorRaise(40, __LINE__, file, nullptr);
+      return;
+    }
+    phys[s] = maps[s][logical];
+  }
+}
+
 void QmpPartitionTable::Raise553(const char* text) const {
   if (m_scheme.m_flashapi_p != nullptr)
     m_scheme.m_flashapi_p->ErrorRaise(553, __LINE__, m_file, text);
@@ -42,10 +53,17 @@ void QmpPartitionTable::Raise553(const char* text) const {
 }
 
 bool QmpPartitionTable::ReadEntry(u32 i, const char* start_name, const char* end_name,
-                                  const char* length_name, EntryCheck check) {
-  m_scheme.SFValueGetPrivate(start_name, &m_start[i], __LINE__, m_file);
-  m_scheme.SFValueGetPrivate(end_name, &m_end[i], __LINE__, m_file);
-  m_scheme.SFValueGetPrivate(length_name, &m_length[i], __LINE__, m_file);
+                                  const char* length_name, EntryCheck check, bool optional) {
+  const char* const names[3] = {start_name, end_name, length_name};
+  u32* const values[3] = {&m_start[i], &m_end[i], &m_length[i]};
+  for (int f = 0; f < 3; ++f) {
+    if (!optional) {
+      m_scheme.SFValueGetPrivate(names[f], values[f], __LINE__, m_file);
+      continue;
+    }
+    *values[f] = kUnused;
+    if (!m_scheme.m_flashapi_p->SpecialFeatureGet(names[f], values[f])) *values[f] = kUnused;
+  }
   m_size[i] = m_end[i] - m_start[i] + 1;
   if (m_end[i] != kUnused && m_end[i] >= m_scheme.m_dev_blocks) {
     Raise553("Partition End Address exceeds device size.");
@@ -55,10 +73,11 @@ bool QmpPartitionTable::ReadEntry(u32 i, const char* start_name, const char* end
 }
 
 bool QmpPartitionTable::Read(const char* const start_sf[], const char* const end_sf[],
-                             const char* const length_sf[], u32 count, EntryCheck check) {
+                             const char* const length_sf[], u32 count, EntryCheck check,
+                             bool optional) {
   if (count > m_entries) count = m_entries;
   for (u32 i = 0; i < count; ++i)
-    if (!ReadEntry(i, start_sf[i], end_sf[i], length_sf[i], check)) return false;
+    if (!ReadEntry(i, start_sf[i], end_sf[i], length_sf[i], check, optional)) return false;
   return true;
 }
 
@@ -142,7 +161,10 @@ u32 QmpPartitionTable::BadCount(u32 s, u32 i) const {
 }
 
 bool QmpPartitionTable::EnoughCheck(u32 s, u32 i, u32 count, const char* wording) const {
-  if (count <= m_size[i] - m_length[i]) return true;
+  return count <= m_size[i] - m_length[i] || ShortReport(s, i, wording);
+}
+
+bool QmpPartitionTable::ShortReport(u32 s, u32 i, const char* wording) const {
   char line[kLogBufSize] = "";
   std::snprintf(line, sizeof line, wording, (int)i, (int)BadBlockMgr::SocketNumChange(s + 1));
   FlashProgAPI* api = m_scheme.m_flashapi_p;
@@ -150,7 +172,7 @@ bool QmpPartitionTable::EnoughCheck(u32 s, u32 i, u32 count, const char* wording
   return api->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0, 1) != 0;
 }
 
-void QmpPartitionTable::Walk(u32 s, u32 i, u32* map) const {
+void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset) const {
   const u32 start = m_start[i], end = m_end[i];
   if (end >= m_scheme.m_dev_blocks) {
     ExcErrorMsg(32, __LINE__, m_file, "assert failed: endPart<m_dev_blocks");
@@ -169,34 +191,49 @@ void QmpPartitionTable::Walk(u32 s, u32 i, u32* map) const {
   u32 k = 0;
   while (k < listed && list[k].blk < start) ++k;
   u32 p = start;
-  for (u32 j = start; j <= end; ++j) {
+  for (u32 j = start; j <= end && (u64)j + offset < m_scheme.m_dev_blocks; ++j) {
     while (k < listed && list[k].blk == p) {
       ++p;
       ++k;
     }
-    map[j] = p++;
+    map[j + offset] = p++;
   }
 }
 
-bool QmpPartitionTable::MapSocket(u32 s, u32* map, u32 bad_counts[],
-                                  const char* wording) const {
+bool QmpPartitionTable::MapSocket(u32 s, u32* map, u32 bad_counts[], const char* wording,
+                                  CountCheck count_check) const {
   if (map == nullptr) return true;
   std::memset(map, 0xFF, (size_t)m_scheme.m_dev_blocks * sizeof(u32));
   for (u32 i = 0; i < m_entries; ++i) bad_counts[i] = 0;
   for (u32 i = 0; i < m_entries; ++i) {
     if (!Used(i)) continue;
     bad_counts[i] = BadCount(s, i);
+    if (count_check != nullptr && !count_check(*this, s, i, bad_counts[i])) return false;
     if (!EnoughCheck(s, i, bad_counts[i], wording)) return false;
     Walk(s, i, map);
   }
   return true;
 }
 
+void QmpPartitionTable::KeepDataRanges(u32 offset) const {
+  FlashProgAPI* api = m_scheme.m_flashapi_p;
+  for (u32 b = 0; b < m_scheme.m_dev_blocks; ++b) {
+    bool keep = false;
+    for (u32 i = 0; i < m_entries && !keep && b >= offset; ++i) {
+      if (!Used(i)) continue;
+      const u64 first = (u64)m_start[i] + offset;
+      keep = b >= first && b < first + m_length[i];
+    }
+    if (!keep) api->BlockFlagSet(BLOCK_MAP_PROGRAM, b, false);
+  }
+  api->BlockFlagsApply();
+}
+
 void QmpPartitionTable::MapsAlloc(bbm::HostArraySet<u32>& maps) const {
   for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) {
     if (maps[s]) continue;
-    if (maps[s].Alloc(m_scheme.m_flashapi_p, m_scheme.m_dev_blocks, kMallocFailed, __LINE__,
-                      m_file, 0xFF) == nullptr)
+    if (maps[s].Alloc(m_scheme.m_flashapi_p, m_scheme.m_dev_blocks, kMallocFailed, __LINE__, m_file,
+                      0xFF) == nullptr)
       return;
   }
 }
@@ -232,7 +269,29 @@ bool QmpPartitionTable::MarkTableFixed(bbm::HostArray<u16>& table, const FixedMa
   u16* t = MarkTableTake(table, f.entries);
   if (t == nullptr) return false;
   for (u32 k = 0; k < f.count; ++k)
-    if (f.at[k] + 1 < f.entries) t[f.at[k]] = word == 1 ? BBMARK_CODE_LOW_AND : BBMARK_CODE_WORD_AND;
+    if (f.at[k] + 1 < f.entries)
+      t[f.at[k]] = word == 1 ? BBMARK_CODE_LOW_AND : BBMARK_CODE_WORD_AND;
+  return true;
+}
+
+bool QmpPartitionTable::MarkTableV21(bbm::HostArray<u16>& table, bool word_half) const {
+  if (table) return false;
+  const u32 word = m_scheme.m_dev_word_size;
+  const u32 p0 = m_scheme.m_page_size == 512 && word == 1 ? 5 : 0;
+  u32 p = p0;
+  if (!m_scheme.m_flashapi_p->SpecialFeatureGet("BB Mark position", &p)) p = p0;
+  const u32 at = word == 2 && word_half ? p / 2 : p;
+  if ((word == 1 || word == 2) && at > 62) {
+    Raise553("Parameter out of range: BB Mark position");
+    return false;
+  }
+  u16* t = MarkTableTake(table, 64);
+  if (t == nullptr) return false;
+  if (word != 1 && word != 2) {
+    Raise553("device data width specified niether 16 nor 8!?");
+    return false;
+  }
+  t[p0] = t[at] = word == 1 ? BBMARK_CODE_LOW_AND : BBMARK_CODE_WORD_AND;
   return true;
 }
 

@@ -29,7 +29,7 @@
 namespace qmp {
 
 inline constexpr u32 kPartitions = 16;
-inline constexpr u32 kUnused = 0xFFFFFFFFu;    // Start of an unused entry; an End that is not checked
+inline constexpr u32 kUnused = 0xFFFFFFFFu;  // Start of an unused entry; an End that is not checked
 inline constexpr u32 kUnmapped = 0xFFFFFFFFu;  // map entry of a block outside every used partition
 inline constexpr size_t kLogBufSize = 100;     // the family's event-line buffer
 
@@ -49,7 +49,7 @@ inline constexpr char kNotEnoughDut[] = "Not enough blocks in partition %d on DU
 
 // Text storage for the 48 names; the scheme's three name tables point into it.
 struct SettingNameStore {
-  enum { kNameMax = 40 };
+  enum { kNameMax = 48 };
   char text[3][kPartitions][kNameMax];
 };
 
@@ -60,6 +60,11 @@ void SettingNamesFill(SettingNameStore& store, const SettingFormats& formats, in
                       const char* length_sf[kPartitions]);
 
 class QmpPartitionTable;
+
+// phys[s] = maps[s][logical] for the four sockets; a block at or past the
+// device, or a socket without a map, raises 40 (no text) in file's name.
+void MapTranslate(BadBlockMgr& scheme, const bbm::HostArraySet<u32>& maps, u32 logical, u32 phys[4],
+                  const char* file);
 
 // A fixed special mark table: its length and the entries that carry the mark.
 struct FixedMarks {
@@ -72,6 +77,9 @@ struct FixedMarks {
 // entry i + 1 is read. It raises through the table (Raise553); false when it
 // did (for a host that returns).
 typedef bool (*EntryCheck)(const QmpPartitionTable& table, u32 i);
+// A check of socket s's bad-block count in entry i, run by MapSocket before
+// its room check; false when it raised (mapping stops).
+typedef bool (*CountCheck)(const QmpPartitionTable& table, u32 s, u32 i, u32 count);
 
 // Every error of these operations is raised in the name of the table's file
 // and does not return with a host; an operation that raised answers false.
@@ -83,8 +91,13 @@ class QmpPartitionTable {
   // entries: the length of the four arrays (16 for the QMP table).
   QmpPartitionTable(BadBlockMgr& scheme, u32* start, u32* end, u32* length, u32* size,
                     const char* file, u32 entries = kPartitions)
-      : m_scheme(scheme), m_start(start), m_end(end), m_length(length), m_size(size),
-        m_file(file), m_entries(entries) {}
+      : m_scheme(scheme),
+        m_start(start),
+        m_end(end),
+        m_length(length),
+        m_size(size),
+        m_file(file),
+        m_entries(entries) {}
 
   u32 Entries() const { return m_entries; }
   bool Used(u32 i) const { return i < m_entries && m_start[i] != kUnused; }
@@ -103,8 +116,10 @@ class QmpPartitionTable {
   // End - Start + 1 in 32-bit wrap-around, then, for any entry, an End that
   // is not 0xFFFFFFFF and not below the device raises 553 "Partition End
   // Address exceeds device size."; then check(i) when given.
-  bool Read(const char* const start_sf[], const char* const end_sf[],
-            const char* const length_sf[], u32 count, EntryCheck check);
+  // optional: each value starts as 0xFFFFFFFF and is read through
+  // SpecialFeatureGet, so an absent setting keeps it (no error).
+  bool Read(const char* const start_sf[], const char* const end_sf[], const char* const length_sf[],
+            u32 count, EntryCheck check, bool optional = false);
   // Read, with each name formatted from formats with number first + i just
   // before it is read (into a local buffer; no name table is kept).
   bool ReadFormatted(const SettingFormats& formats, int first, u32 count, EntryCheck check);
@@ -135,17 +150,32 @@ class QmpPartitionTable {
   // or kNotEnoughDut) with i and the socket's display number and fails the
   // socket (READ, 1 << s, 0, 1). False when the host then has no socket left.
   bool EnoughCheck(u32 s, u32 i, u32 count, const char* wording) const;
+  // The report of EnoughCheck without its compare, for callers with their
+  // own room rule: posts wording with i and the socket's display number and
+  // fails the socket. False when the host then has no socket left.
+  bool ShortReport(u32 s, u32 i, const char* wording) const;
   // Fills map[Start(i) .. End(i)] for socket s: logical Start goes to the
   // first good block at or above Start, each next one to the next good block
   // above its predecessor's (the socket's whole ascending list is walked, so
   // blocks past Start + Length may map above End). End at or past the device
   // raises 32 "assert failed: endPart<m_dev_blocks", a Start negative as a
   // signed number 32 "assert failed: logBlock>=0" (through ExcErrorMsg).
-  void Walk(u32 s, u32 i, u32* map) const;
+  // With a data offset D, image block Start + D + j takes what image block
+  // Start + j takes without one, for image blocks below the device.
+  void Walk(u32 s, u32 i, u32* map, u32 offset = 0) const;
   // The QMP block map of socket s: map all kUnmapped, bad_counts[] = 0,
   // then for each used entry its count, the enough check with wording and the
   // walk. False (mapping stopped) when a failure leaves the host no socket.
-  bool MapSocket(u32 s, u32* map, u32 bad_counts[], const char* wording) const;
+  // count_check, when given, runs on each count before the room check.
+  bool MapSocket(u32 s, u32* map, u32 bad_counts[], const char* wording,
+                 CountCheck count_check = nullptr) const;
+
+  // The job map of a table read with a data offset D: every block below D,
+  // and every block in no used entry's data range [Start + D, Start + D +
+  // Length - 1], leaves the program map (unused entries keep no block;
+  // blocks inside a range keep the host's selection); then one
+  // BlockFlagsApply.
+  void KeepDataRanges(u32 offset) const;
 
   // Takes from the host, for each socket whose map is not held yet, a block
   // map of device-blocks entries filled with kUnmapped (553 "Malloc is not
@@ -169,6 +199,13 @@ class QmpPartitionTable {
   bool MarkTableBuild(bbm::HostArray<u16>& table) const;
   // The same rules on a table of the given length (at least 2 entries).
   bool MarkTableBuild(bbm::HostArray<u16>& table, u32 entries) const;
+  // The 64-code table of the counted (v2.1) tables, once: P0 = 5 on an
+  // 8-bit bus with 512-word pages, else 0; P = "BB Mark position" (absent:
+  // P0). 8-bit bus: entries P0 and P LOW_AND; 16-bit bus: entries P0 and P /
+  // 2 (word_half) or P WORD_AND; another width raises the width error after
+  // the table is taken. An entry of P above 62 raises 553 "Parameter out of
+  // range: BB Mark position" before any entry is written.
+  bool MarkTableV21(bbm::HostArray<u16>& table, bool word_half) const;
   // A fixed table, no mark settings read: by8 on an 8-bit bus, by16 on a
   // 16-bit bus (another width raises the width error, nothing taken), its
   // marks LOW_AND (8 bits) or WORD_AND (16 bits), the last entry END.
@@ -178,7 +215,7 @@ class QmpPartitionTable {
  private:
   // Entry i of Read from the three names; false when it raised.
   bool ReadEntry(u32 i, const char* start_name, const char* end_name, const char* length_name,
-                 EntryCheck check);
+                 EntryCheck check, bool optional = false);
   // Takes a table of entries codes from the host, all SKIP but the last END.
   u16* MarkTableTake(bbm::HostArray<u16>& table, u32 entries) const;
   // Takes top - 1 down to bottom out of the program map, highest first,

@@ -7,6 +7,8 @@
 #include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_None_IgnoreBB.h"
 #include "bbm/BBMgr_Skip.h"
+#include "schemes/partition/BBMgr_QualcommMPF.h"
+#include "schemes/partition/BBMgr_QualcommMPF_21.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_Inventec.h"
 #include "sim/Rtos.h"
@@ -61,9 +63,11 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
       {62, 0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage",
        &BBMgr_Skip::Construct},
       {124, 0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", &BBMgr_Skip::Construct},
-      {132, 0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", nullptr},
+      {132, 0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3",
+       &BBMgr_QualcommMPF::Construct},
       {140, 0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", &BBMgr_None_IgnoreBB::Construct},
-      {151, 0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", nullptr},
+      {151, 0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region",
+       &BBMgr_QualcommMPF_21::Construct},
       {157, 0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", &BBMgr_Skip::Construct},
       {158, 0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", nullptr},
   };

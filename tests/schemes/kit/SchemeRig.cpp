@@ -111,6 +111,18 @@ BadBlockMgr* BbmTest::Construct(u32 id, const Geometry& g) {
   return m;
 }
 
+BadBlockMgr* BbmTest::MakeCaught(u32 id, const Geometry& g, Raised* raised) {
+  BadBlockMgr* m = Construct(id, g);
+  EXPECT_NE(m, nullptr);
+  if (m == nullptr) return nullptr;
+  Raised r = Catch([&] { m->Initialize(); });
+  if (raised != nullptr)
+    *raised = r;
+  else
+    EXPECT_FALSE(r.raised) << r.text;
+  return m;
+}
+
 BadBlockMgr* BbmTest::Make(u32 id, const Geometry& g) {
   BadBlockMgr* m = Construct(id, g);
   m->Initialize();

@@ -179,6 +179,9 @@ class BbmTest : public ::testing::Test {
   // Constructs by id without Initialize (the scheme is destroyed at the end
   // of the test like every other).
   BadBlockMgr* Construct(u32 id, const Geometry& g);
+  // Constructs id on g and runs Initialize, catching what it raises: into
+  // *raised, or (raised null) it must raise nothing.
+  BadBlockMgr* MakeCaught(u32 id, const Geometry& g, Raised* raised);
 
   // The engine's power-up series: NewDevicesNotify, ReportBadBlock(mask, b)
   // for each bad block in ascending b with the mask of the sockets where it
