@@ -75,13 +75,7 @@ bool BBMgr_GenericMPF::DataBlocksSelect() {
 }
 
 void BBMgr_GenericMPF::BlockNumTranslate(u32 logical, u32 phys[4]) {
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (logical >= m_dev_blocks || !m_pdwBlockMap[s]) {
-      Raise(40, __LINE__, kFile, nullptr);
-      return;
-    }
-    phys[s] = m_pdwBlockMap[s][logical];
-  }
+  qmp::MapTranslate(*this, m_pdwBlockMap, logical, phys, kFile);
 }
 
 int BBMgr_GenericMPF::BadBlocksReadNotify() {

@@ -40,7 +40,7 @@ void BBMgr_MBBS_MPF::Initialize() {
 }
 
 void BBMgr_MBBS_MPF::BlockNumTranslate(u32 logical, u32 phys[4]) {
-  smp::MapsTranslate(*this, m_dwBlockMap, logical, phys, kFile);
+  qmp::MapTranslate(*this, m_dwBlockMap, logical, phys, kFile);
 }
 
 void BBMgr_MBBS_MPF::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],

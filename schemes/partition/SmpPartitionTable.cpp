@@ -37,17 +37,6 @@ bool SkipPartitions(const qmp::QmpPartitionTable& t, u32 s, u32 first, u32 stop,
   return true;
 }
 
-void MapsTranslate(BadBlockMgr& m, const bbm::HostArraySet<u32>& maps, u32 logical,
-                   u32 phys[4], const char* file) {
-  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) {
-    if (logical >= m.m_dev_blocks || !maps[s]) {
-      m.m_flashapi_p->ErrorRaise(40, __LINE__, file, nullptr);
-      return;
-    }
-    phys[s] = maps[s][logical];
-  }
-}
-
 void SmpTable::Read(u32 per_block, u32 min_number) {
   FlashProgAPI* api = m_scheme.m_flashapi_p;
   m_scheme.SFValueGetPrivate(kNumberName, &m_dwPartitionNum, __LINE__, m_file);

@@ -48,11 +48,6 @@ struct PairRange {
 bool SkipPartitions(const qmp::QmpPartitionTable& t, u32 s, u32 first, u32 stop, u32* map,
                     u32* bad_counts, const char* wording);
 
-// phys[s] = maps[s][logical]; a logical block past the device or a socket
-// without a map raises 40 (no text) in file's name.
-void MapsTranslate(BadBlockMgr& m, const bbm::HostArraySet<u32>& maps, u32 logical,
-                   u32 phys[4], const char* file);
-
 // The operations, over the arrays of a SmpPartitionTable<N>.
 class SmpTable {
  public:
@@ -164,7 +159,7 @@ class SmpSchemeBody : public BBMgr_Skip {
 
   // A logical block past the device: error 40, no text.
   void BlockNumTranslate(u32 logical, u32 phys[4]) override {
-    MapsTranslate(*this, m_dwBlockMap, logical, phys, File);
+    qmp::MapTranslate(*this, m_dwBlockMap, logical, phys, File);
   }
   u32 NumBlocksProgGet() override { return m_dev_blocks; }
   int BadBlocksReadNotify() override { return MapsBuild(false, PairRange()); }
