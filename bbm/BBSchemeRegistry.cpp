@@ -86,6 +86,8 @@
 #include "schemes/partition/BBMgr_Skip_Partition_OMAP_boot.h"
 #include "schemes/partition/BBMgr_Skip_Partition_NO_OMAP_boot.h"
 #include "schemes/partition/BBMgr_MBBS_MPF.h"
+#include "schemes/reservoir/BBMgr_GBBM22_AMAX.h"
+#include "schemes/reservoir/BBMgr_GBBM22_SMDImageFormat.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -142,10 +144,11 @@ const BBSchemeRow kRows[] = {
     {0x72, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip", BBMgr_XLoader_Skip::Construct},  // 24
     {0x73, "Qualcomm Multiple Partition v2.1", "..\\BBMgr_QualcommMPF_21", BBMgr_QualcommMPF_21::Construct},  // 25
     {0x62, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", BBMgr_Skip_MLC::Construct},  // 26
-    {0x5F, "GBBM v2.2 for SMD Image Format", "..\\BBMgr_GBBM22_SMDImageFormat", nullptr},  // 27
+    {0x5F, "GBBM v2.2 for SMD Image Format", "..\\BBMgr_GBBM22_SMDImageFormat.cpp",
+     BBMgr_GBBM22_SMDImageFormat::Construct},  // 27
     {0x6B, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea", BBMgr_Skip_PRA::Construct},  // 28
     {0x6C, "Monahans BBM", "..\\BBMgr_Monahans.cpp", BBMgr_Monahans::Construct},  // 29
-    {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX", nullptr},  // 30
+    {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX.cpp", BBMgr_GBBM22_AMAX::Construct},  // 30
     {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", BBMgr_SkipMPF_OMAP::Construct},  // 31
     {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory.cpp", BBMgr_SAMSUNG_Pocketmory::Construct},  // 32
     {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3", nullptr},  // 33

@@ -74,12 +74,11 @@ u32 BBMgr_GBBM2::NumBlocksProgGet() { return m_core.m_usUBABlkAmount + PCB_BLOCK
 u32 BBMgr_GBBM2::NumBlocksReadGet() { return m_core.m_usUBABlkAmount; }
 
 u32 BBMgr_GBBM2::NumWordsProgPerPageGet(u32 blk, u32 /*page*/) {
-  // PCB pages always carry their spare.
-  return m_page_size + ((m_prog_spare || m_core.IsPcbBlock(blk)) ? m_spare_sz_words : 0);
+  return m_core.WordsProgPerPage(blk);
 }
 
 u32 BBMgr_GBBM2::NumWordsReadPerPageGet(u32 /*blk*/, u32 /*page*/) {
-  return m_page_size + (m_prog_spare == 1 ? m_spare_sz_words : 0);
+  return m_core.WordsReadPerPage();
 }
 
 void BBMgr_GBBM2::SpareRuleCheck() {
@@ -286,13 +285,10 @@ void BBMgr_GBBM2::SetSpareAreaValues(u8* data, u8* spare, u8 special_block) {
   }
   // The address names where the page belongs by the settings, even when the
   // block moved away from there.
-  const u64 rba_page = (u64)m_core.m_usRBAStartNo * m_pages_per_blk;
-  u64 addr = rba_page;
-  if (special_block == reservoir::PCB_PAGE_LOCKED_HEADER)
-    addr = ((u64)m_dev_blocks - 1) * m_pages_per_blk;
-  else if (special_block == reservoir::PCB_PAGE_UNLOCKED_MAP)
-    addr = rba_page + 2;
-  reservoir::XsrSmallSpareWrite(data, spare, special_block, (u32)addr);
+  reservoir::XsrSmallSpareWrite(
+      data, spare, special_block,
+      reservoir::PcbPageAddress(special_block, m_core.m_usRBAStartNo, m_dev_blocks,
+                                m_pages_per_blk));
 }
 
 void BBMgr_GBBM2::SetSpareAreaValuesLargeDW(u8* /*data*/, u8* spare, u8 special_block) {
@@ -304,12 +300,6 @@ void BBMgr_GBBM2::SetSpareAreaValuesLargeDW(u8* /*data*/, u8* spare, u8 special_
   reservoir::XsrLargeSpareWrite(spare);
 }
 
-u32 BBMgr_GBBM2::SwapEndian(u32 value) {
-  return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
-}
+u32 BBMgr_GBBM2::SwapEndian(u32 value) { return reservoir::PcbSwap32(value); }
 
-void BBMgr_GBBM2::SwapEndianBuff(u8* buf, u32 n) {
-  // An odd last byte stays; fewer than two bytes leave nothing to exchange.
-  if (buf == nullptr || n < 2) return;
-  BBMgr_SwapEndian(buf, n & ~1u, nullptr, 16);
-}
+void BBMgr_GBBM2::SwapEndianBuff(u8* buf, u32 n) { reservoir::PcbPairsExchange(buf, n); }

@@ -109,6 +109,15 @@ void ReservoirCore::PcbMapsSelect(u32 first, u32 end) {
   api->BlockFlagsApply();
 }
 
+u32 ReservoirCore::WordsProgPerPage(u32 logical) const {
+  const bool spare = m_mgr.m_prog_spare || IsPcbBlock(logical);
+  return m_mgr.m_page_size + (spare ? m_mgr.m_spare_sz_words : 0);
+}
+
+u32 ReservoirCore::WordsReadPerPage() const {
+  return m_mgr.m_page_size + (m_mgr.m_prog_spare == 1 ? m_mgr.m_spare_sz_words : 0);
+}
+
 bool ReservoirCore::IsListed(u32 socket, u32 blk) const {
   const BadBlockMgr::BB_LIST_ENTRY* list = m_mgr.m_bad_list_p[socket];
   for (u32 i = 0; i < m_mgr.m_num_listed[socket]; ++i)

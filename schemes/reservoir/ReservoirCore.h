@@ -79,6 +79,11 @@ class ReservoirCore {
 
   // Logical block l is one of the PCB blocks (at or past the user blocks).
   bool IsPcbBlock(u32 logical) const { return logical >= m_usUBABlkAmount; }
+  // Bus words a page of logical block l is programmed with: PCB pages
+  // always carry their spare, user pages with the spare setting.
+  u32 WordsProgPerPage(u32 logical) const;
+  // Bus words a page is read back with: the spare only with the setting.
+  u32 WordsReadPerPage() const;
   bool IsListed(u32 socket, u32 blk) const;
 
   // Settings and derived values.
@@ -90,9 +95,12 @@ class ReservoirCore {
   // PCB slot k of socket d, bottom slots first.
   u32 m_pcb_blk[MAX_PCB_BLOCKS][4] = {};
 
- private:
+  // Raises in the member's file name; the host does not return.
   void Raise(u32 code, u16 line, const char* text);
+  // One line to the host's event log.
   void Post(const char* text);
+
+ private:
 
   BadBlockMgr& m_mgr;
   const RESERVOIR_LAYOUT m_layout;

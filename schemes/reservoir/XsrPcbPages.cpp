@@ -33,16 +33,53 @@ void PcbHeaderPageWrite(u8* main, const char* signature, u32 blk) {
 
 void XsrBlockMapPageWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
                           u32 listed, u32 lo, u32 hi, u32 rba_start) {
-  static const u8 kMapHeader[4] = {0xFE, 0xFC, 0x01, 0x00};
-  if (main_bytes < sizeof kMapHeader) return;
-  memcpy(main, kMapHeader, sizeof kMapHeader);
   const u32 n = listed < PCB_MAP_ENTRIES ? listed : (u32)PCB_MAP_ENTRIES;
+  XsrBlockMapSectorsWrite(main, main_bytes, list, n, lo, hi, rba_start, 1);
+}
+
+void XsrBlockMapSectorsWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
+                             u32 walk, u32 lo, u32 hi, u32 rba_start, u32 sectors) {
+  static const u8 kMapHeader[4] = {0xFE, 0xFC, 0x01, 0x00};
+  if (main_bytes < sizeof kMapHeader || sectors == 0) return;
+  // Only sectors inside the main area are written: a map never reaches
+  // past its own buffer.
+  u32 fit = main_bytes / PCB_SECTOR_BYTES;
+  if (fit > sectors) fit = sectors;
+  const u32 sector_bytes = fit == 0 ? main_bytes : (u32)PCB_SECTOR_BYTES;
+  if (fit == 0) fit = 1;
+  for (u32 s = 0; s < fit; ++s) memcpy(main + s * PCB_SECTOR_BYTES, kMapHeader, sizeof kMapHeader);
+  u32 s = 0;
   u32 at = sizeof kMapHeader;
-  for (u32 i = 0; i < n && at + 4 <= main_bytes; ++i) {
+  for (u32 i = 0; i < walk; ++i) {
     if (list[i].blk < lo || list[i].blk >= hi) continue;
-    st_le16(main + at, (u16)list[i].blk);
-    st_le16(main + at + 2, (u16)(list[i].aux - rba_start));
+    if (at + 4 > sector_bytes) {
+      if (++s == fit) return;
+      at = sizeof kMapHeader;
+    }
+    u8* e = main + s * PCB_SECTOR_BYTES + at;
+    st_le16(e, (u16)list[i].blk);
+    st_le16(e + 2, (u16)(list[i].aux - rba_start));
     at += 4;
+  }
+}
+
+u32 PcbPageAddress(u32 special_block, u32 rba_start, u32 dev_blocks, u32 pages_per_blk) {
+  const u64 rba_page = (u64)rba_start * pages_per_blk;
+  if (special_block == PCB_PAGE_LOCKED_HEADER) return (u32)(((u64)dev_blocks - 1) * pages_per_blk);
+  if (special_block == PCB_PAGE_UNLOCKED_MAP) return (u32)(rba_page + 2);
+  return (u32)rba_page;
+}
+
+u32 PcbSwap32(u32 value) {
+  return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}
+
+void PcbPairsExchange(u8* buf, u32 n) {
+  if (buf == nullptr) return;
+  for (u32 i = 0; i + 1 < n; i += 2) {
+    const u8 t = buf[i];
+    buf[i] = buf[i + 1];
+    buf[i + 1] = t;
   }
 }
 
@@ -50,7 +87,7 @@ void XsrSmallSpareWrite(const u8* main, u8* spare, u32 special_block, u32 page_a
   static const u8 kMarks[3] = {0xFE, 0xFF, 0xFF};
   if (special_block == PCB_PAGE_BLANK) return;
   u8* p = spare;
-  if (special_block != PCB_PAGE_LOCKED_MAP) {
+  if (special_block < PCB_PAGE_LOCKED_MAP) {
     p[0] = (u8)page_addr;
     p[1] = (u8)(page_addr >> 8);
     p[2] = (u8)(page_addr >> 16);

@@ -76,8 +76,29 @@ void PcbHeaderPageWrite(u8* main, const char* signature, u32 blk);
 void XsrBlockMapPageWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
                           u32 listed, u32 lo, u32 hi, u32 rba_start);
 
+// A map repeated over up to `sectors` 512-byte sectors of a main area
+// (main_bytes long, already 0xFF): each sector that lies inside the main
+// area gets the map header; list entries [0, walk) whose block lies in
+// [lo, hi) fill sector 0, then sector 1 and so on, 127 to a sector. The walk
+// stops at the end of the list or when the last sector inside the main area
+// is full; a main area shorter than a sector holds what fits of sector 0.
+void XsrBlockMapSectorsWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
+                             u32 walk, u32 lo, u32 hi, u32 rba_start, u32 sectors);
+
+// The page address of a 512-byte page's spare, from the settings:
+// special_block 2 the first page of the device's last block, 3 page 2 of the
+// RBA start block, any other the first page of the RBA start block.
+u32 PcbPageAddress(u32 special_block, u32 rba_start, u32 dev_blocks, u32 pages_per_blk);
+
+// The four bytes of value reversed.
+u32 PcbSwap32(u32 value);
+// The bytes of each pair of the first n bytes exchanged in place (an odd
+// last byte stays).
+void PcbPairsExchange(u8* buf, u32 n);
+
 // The 16-byte spare of a 512-byte page from its main bytes; page_addr is
-// unused for special_block 4, and special_block 1 writes nothing.
+// unused for special_block 4 and above (no address field), and
+// special_block 1 writes nothing.
 void XsrSmallSpareWrite(const u8* main, u8* spare, u32 special_block, u32 page_addr);
 
 // Bytes 0..7 of a large page's spare.

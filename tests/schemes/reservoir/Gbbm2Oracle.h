@@ -68,7 +68,8 @@ inline ::testing::AssertionResult FailedAlone(const std::vector<std::string>& lo
                                               const std::string& line, u8 mask) {
   if (std::find(log.begin(), log.end(), line) == log.end())
     return ::testing::AssertionFailure() << "no event-log line \"" << line << "\"";
-  if (fails.size() != 1) return ::testing::AssertionFailure() << fails.size() << " SocketsFail calls";
+  if (fails.size() != 1)
+    return ::testing::AssertionFailure() << fails.size() << " SocketsFail calls";
   const bbmtest::FailCall& f = fails[0];
   if (f.op != (int)AlgorithmTypes::READ || f.mask != mask || f.addr != 0 || f.value != 1)
     return ::testing::AssertionFailure() << "SocketsFail(" << f.op << ", " << (int)f.mask << ", "

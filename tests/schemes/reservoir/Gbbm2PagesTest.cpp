@@ -34,7 +34,9 @@ Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-Bytes Part(const Bytes& v, size_t at, size_t n) { return Bytes(v.begin() + at, v.begin() + at + n); }
+Bytes Slice(const Bytes& v, size_t at, size_t n) {
+  return Bytes(v.begin() + at, v.begin() + at + n);
+}
 
 Bytes HeaderMain(const char* sig, u32 blk, u32 main_bytes) {
   Bytes m(sig, sig + 8);
@@ -190,8 +192,8 @@ class Gbbm2PagesJob : public JobTest {
     const Bytes p2 = page(HeaderMain("LOCKPCHD", s.r.lpcb, 2048));
     const Bytes p3 = page(MapMain(s.unlocked, 2048));
     const Bytes p4 = page(MapMain(s.locked, 2048));
-    auto sector = [](const Bytes& p) { return Part(p, 0, 512); };
-    auto spare = [](const Bytes& p) { return Part(p, 2048, 16); };
+    auto sector = [](const Bytes& p) { return Slice(p, 0, 512); };
+    auto spare = [](const Bytes& p) { return Slice(p, 2048, 16); };
     auto header = [](const Bytes& p) {
       Bytes h = Ff(512);
       std::copy(p.begin(), p.begin() + 4, h.begin());
@@ -209,7 +211,8 @@ class Gbbm2PagesJob : public JobTest {
     }
     std::map<u32, Bytes> upcb1, upcb2, lpcb;
     for (u32 p = 0; p < 16; ++p) upcb1[p] = upcb2[p] = lpcb[p] = Ff(2112);
-    upcb1[0] = Cat(Cat(Cat(sector(p0), sector(p0)), Ff(1024)), Cat(Cat(spare(p0), spare(p0)), Ff(32)));
+    upcb1[0] = Cat(Cat(Cat(sector(p0), sector(p0)), Ff(1024)),
+                   Cat(Cat(spare(p0), spare(p0)), Ff(32)));
     upcb1[1] = map_page(p3);
     lpcb[0] = lpcb0;
     lpcb[1] = map_page(p4);
@@ -245,14 +248,16 @@ TEST_F(Gbbm2PagesJob, WritesEachSocketsPcbPagesOn512BytePages) {
       {2, 255, 4, 0,
        {0xFE, 0xFC, 0x01, 0x00, 0x05, 0x00, 0x12, 0x00, 0x11, 0x00, 0x11, 0x00, 0x63, 0x00, 0x10,
         0x00, 0xFF}},
-      {2, 236, 4, 0, {0xFE, 0xFC, 0x01, 0x00, 0x64, 0x00, 0x02, 0x00, 0x96, 0x00, 0x03, 0x00, 0xFF}},
+      {2, 236, 4, 0,
+       {0xFE, 0xFC, 0x01, 0x00, 0x64, 0x00, 0x02, 0x00, 0x96, 0x00, 0x03, 0x00, 0xFF}},
       {3, 254, 0, 0, {'L', 'O', 'C', 'K', 'P', 'C', 'H', 'D', 0x01, 0x00, 0xFE, 0x00}},
       {3, 254, 4, 0, {0xFE, 0xFC, 0x01, 0x00, 0x01, 0x00, 0x11, 0x00, 0xFF}},
   };
   for (const auto& s : spelled)
-    EXPECT_EQ(Part(DevicePage(s.d, s.block, s.page), s.at, s.head.size()), s.head)
+    EXPECT_EQ(Slice(DevicePage(s.d, s.block, s.page), s.at, s.head.size()), s.head)
         << "DUT " << s.d + 1 << " block " << s.block << " page " << s.page << " byte " << s.at;
-  for (const auto& lp : std::vector<std::pair<u32, u32>>{{3, 254}, {15, 253}, {97, 252}, {98, 238}, {148, 239}})
+  const std::pair<u32, u32> moved[] = {{3, 254}, {15, 253}, {97, 252}, {98, 238}, {148, 239}};
+  for (const auto& lp : moved)
     EXPECT_TRUE(Holds(2, lp.first, lp.second));
   for (int d = 0; d < 4; ++d) {
     EXPECT_TRUE(HoldsLayout(d, SmallLayout(d)));
@@ -351,7 +356,7 @@ TEST_F(Gbbm2Build, FillsTheMapWith127EntriesAndFailsTheSocketWith128) {
   const Bytes map = Main(m, reservoir::PCB_PAGE_UNLOCKED_MAP, 0);
   EXPECT_EQ(map, MapMain(entries, 512));
   // The last entry (326 -> offset 128) ends the sector.
-  EXPECT_EQ(Part(map, 508, 4), (Bytes{0x46, 0x01, 0x80, 0x00}));
+  EXPECT_EQ(Slice(map, 508, 4), (Bytes{0x46, 0x01, 0x80, 0x00}));
   EXPECT_EQ(Whole(m, reservoir::PCB_PAGE_UNLOCKED_MAP, 0),
             Cat(map, SmallSpare(map, 874 * 32 + 2)));
 
@@ -384,7 +389,8 @@ TEST_F(Gbbm2Build, RebuildsTheMapsAtEachPowerUp) {
   BBMgr_GBBM2* m = MakeGbbm2(kSmall);
   const std::vector<u32> first[4] = {{}, {}, {5, 17, 99}, {}};
   ASSERT_EQ(PowerUpSeries(m, first), 0);
-  EXPECT_EQ(Main(m, reservoir::PCB_PAGE_LOCKED_MAP, 2), MapMain({{5, 18}, {17, 17}, {99, 16}}, 512));
+  EXPECT_EQ(Main(m, reservoir::PCB_PAGE_LOCKED_MAP, 2),
+            MapMain({{5, 18}, {17, 17}, {99, 16}}, 512));
   const std::vector<u32> second[4] = {{}, {}, {5, 99}, {}};
   ASSERT_EQ(PowerUpSeries(m, second), 0);
   const Bytes map = Main(m, reservoir::PCB_PAGE_LOCKED_MAP, 2);
@@ -392,6 +398,38 @@ TEST_F(Gbbm2Build, RebuildsTheMapsAtEachPowerUp) {
   EXPECT_EQ(Whole(m, reservoir::PCB_PAGE_LOCKED_MAP, 2), Cat(map, SmallSpare(map, -1)));
   const Bytes header = Main(m, reservoir::PCB_PAGE_UNLOCKED_HEADER, 2);
   EXPECT_EQ(header, HeaderMain("ULOCKPCH", 237, 512));
+}
+
+// 512 words on a 16-bit bus: the spare stays 0xFF, the whole page is
+// exchanged, and the pages go where they go on 512-byte pages.
+TEST_F(Gbbm2Build, Builds512WordPagesOfA16BitBus) {
+  const Geometry g = Geometry::With(256, 32, 512, 16, 16, 20);
+  BBMgr_GBBM2* m = MakeGbbm2(g);
+  const std::vector<u32> bad[4] = {{3}, {}, {}, {}};
+  ASSERT_EQ(PowerUpSeries(m, bad), 0);
+  const Bytes h0 = Exchanged(Cat(HeaderMain("ULOCKPCH", 237, 1024), Ff(32)));
+  const Bytes m4 = Exchanged(Cat(MapMain({{3, 18}}, 1024), Ff(32)));
+  EXPECT_EQ(Whole(m, reservoir::PCB_PAGE_UNLOCKED_HEADER, 0), h0);
+  EXPECT_EQ(Whole(m, reservoir::PCB_PAGE_LOCKED_MAP, 0), m4);
+  Window w(g, 234, 3);
+  const struct {
+    u32 blk, page;
+    const u8* want;
+  } placed[] = {{234, 1, m->m_pcb_page_p[0][0]}, {234, 3, m->m_ff_page_p},
+                {234, 31, m->m_pcb_page_p[3][0]}, {235, 0, m->m_ff_page_p},
+                {236, 0, m->m_pcb_page_p[2][0]},  {236, 4, m->m_pcb_page_p[4][0]}};
+  for (const auto& c : placed) {
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SAME_FOR_ALL;
+    u8* data[4] = {};
+    m->PageDataGet(c.blk, c.page, mode, data, w.impi);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    EXPECT_EQ(data[0], c.want) << "block " << c.blk << " page " << c.page;
+  }
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+  u8* data[4] = {};
+  m->PageDataGet(236, 2, mode, data, w.impi);
+  EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SAME_FOR_ALL);
+  EXPECT_EQ(data[3], w.At(236, 2));
 }
 
 struct RefusalCase {

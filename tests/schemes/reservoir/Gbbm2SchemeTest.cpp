@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The RBA size is checked before it sizes the lists.
         SettingsCase{"RbaSmallerThanThePcbBlocks", {{kRbaBlocks, 2}}, nullptr, 1024,
                      "RBA area: Number of blocks is below the number of PCB blocks"},
-        SettingsCase{"RbaOfExactlyThePcbBlocks", {{kRbaStart, 1021}, {kRbaBlocks, 3}}, nullptr, 1024,
-                     nullptr},
+        SettingsCase{"RbaOfExactlyThePcbBlocks", {{kRbaStart, 1021}, {kRbaBlocks, 3}}, nullptr,
+                     1024, nullptr},
         SettingsCase{"HugeRba", {{kRbaBlocks, 0xFFFFFFF0u}}, nullptr, 1024,
                      "RBA area exceeds device size."},
         // The area table, in its order.
