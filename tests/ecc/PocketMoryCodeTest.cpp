@@ -19,13 +19,14 @@ using ecctest::Hex;
 // stored left-aligned in 7 bytes.
 Bytes Model(const Bytes& data) {
   const uint64_t g = 0x3CF650C4FC8BFDull;  // bit n = coefficient of x^n
-  const uint64_t top = 1ull << 52, mask = (1ull << 53) - 1;
+  const uint64_t mask = (1ull << 53) - 1;
   uint64_t r = 0;
+  // Branch-free: GCC 12 at -O2 miscompiles the same step written with a
+  // bool feedback and a conditional XOR.
   for (uint8_t b : data)
     for (int i = 7; i >= 0; --i) {
-      const bool fb = ((r & top) != 0) != (((b >> i) & 1) != 0);
-      r = (r << 1) & mask;
-      if (fb) r ^= g & mask;
+      const uint64_t fb = ((r >> 52) ^ (uint64_t)(b >> i)) & 1u;
+      r = ((r << 1) & mask) ^ ((0 - fb) & g & mask);
     }
   const uint64_t left = r << 3;
   Bytes out(7);
