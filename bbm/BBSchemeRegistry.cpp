@@ -88,6 +88,10 @@
 #include "schemes/partition/BBMgr_MBBS_MPF.h"
 #include "schemes/reservoir/BBMgr_GBBM22_AMAX.h"
 #include "schemes/reservoir/BBMgr_GBBM22_SMDImageFormat.h"
+#include "schemes/mediatek/BBMgr_MTK_FDM45.h"
+#include "schemes/mediatek/BBMgr_MTK_Android_NAND_6516.h"
+#include "schemes/mediatek/BBMgr_MTK_MTD_MP.h"
+#include "schemes/mediatek/BBMgr_Skip_MTK8636.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -173,7 +177,7 @@ const BBSchemeRow kRows[] = {
     {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", nullptr},  // 52
     {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct},  // 53
     {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", nullptr},  // 54
-    {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45", nullptr},  // 55
+    {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45.cpp", BBMgr_MTK_FDM45::Construct},  // 55
     {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
     {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121", nullptr},  // 57
     {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", BBMgr_Skip_HCC_EFFS::Construct},  // 58
@@ -198,7 +202,7 @@ const BBSchemeRow kRows[] = {
     {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP", nullptr},  // 77
     {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41", nullptr},  // 78
     {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP", nullptr},  // 79
-    {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP", nullptr},  // 80
+    {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP.cpp", BBMgr_MTK_MTD_MP::Construct},  // 80
     {0xD6, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS", nullptr},  // 81
     {0xD7, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", BBMgr_SkipMPF_V21::Construct},  // 82
     {0xD9, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP", BBMgr_Skip_MPF_OMAP::Construct},  // 83
@@ -217,7 +221,8 @@ const BBSchemeRow kRows[] = {
     {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX", nullptr},  // 96
     {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", nullptr},  // 97
     {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", BBMgr_QMP_BRCM_ECC::Construct},  // 98
-    {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516", nullptr},  // 99
+    {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516.cpp",
+     BBMgr_MTK6516::Construct},  // 99
     {0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", nullptr},  // 100
     {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::Construct},  // 101
     {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", BBMgr_MBBS_MPF::Construct},  // 102
@@ -264,7 +269,7 @@ const BBSchemeRow kRows[] = {
     {0x121, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_Xilinx_ECC_BBT", BBMgr_GMPF_Xilinx_ECC_BBT::Construct},  // 143
     {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", BBMgr_GMPF_MPC8313_ECC_BBT::Construct},  // 144
     {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", BBMgr_Skip_SNS::Construct},  // 145
-    {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636", nullptr},  // 146
+    {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636.cpp", BBMgr_Skip_MTK8636::Construct},  // 146
     {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT.cpp", BBMgr_Reserve_BBT::Construct},  // 147
     {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012.cpp", BBMgr_Mixed_MM2012::Construct},  // 148
     {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", nullptr},  // 149

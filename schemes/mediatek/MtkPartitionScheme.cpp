@@ -14,6 +14,8 @@ namespace {
 const char kMapRefused[] = "No enough memory for block map";
 const char kRegionReadFailed[] = "Region table read failed.";
 const u8 kEnfb[4] = {0x45, 0x4E, 0x46, 0x42};  // "ENFB"
+const u8 kResb[4] = {0x52, 0x45, 0x53, 0x42};  // "RESB"
+const char kFotaHeader[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
 
 }  // namespace
 
@@ -22,11 +24,12 @@ MtkPartitionScheme::MtkPartitionScheme(const char* file, u32 dev_blocks, u32 img
                                        u32 spare_sz, FlashProgAPI* flashapi_p, u8 dev_width,
                                        u32 die_avail_start, u32 die_data_start,
                                        u32 die_avail_end, u32 die_data_end, u32 dev_avail_size,
-                                       u32 bbmark_offset)
+                                       u32 bbmark_offset, const MtkFamilyRule& rule)
     : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, mainarea_sz, spare_sz,
                      flashapi_p, dev_width, die_avail_start, die_data_start, die_avail_end,
                      die_data_end, dev_avail_size, bbmark_offset),
-      m_file(file) {}
+      m_file(file),
+      m_rule(rule) {}
 
 MtkPartitionScheme::~MtkPartitionScheme() {
   // The block maps go back to the host with their owners.
@@ -52,6 +55,8 @@ mtkspare::SpareGeometry MtkPartitionScheme::SpareGeometryGet() const {
 
 bool MtkPartitionScheme::SpareLayoutApply(const u8* data, u8* spare, bool special,
                                           int value) const {
+  if (m_rule.versioned && m_Version == 2)
+    return mtkspare::SecondLayout(SpareGeometryGet(), data, spare, special);
   return mtkspare::FirstLayout(SpareGeometryGet(), data, spare, special, value);
 }
 
@@ -71,8 +76,9 @@ void MtkPartitionScheme::Initialize() {
   }
   ReadSettings();
   FindFsArea();
-  dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n", (int)m_region_num,
-            (int)m_logical_blk_num, (int)m_Codepart_num);
+  if (m_rule.traces)
+    dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n",
+              (int)m_region_num, (int)m_logical_blk_num, (int)m_Codepart_num);
   CheckLayout();
 
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -89,12 +95,13 @@ void MtkPartitionScheme::Initialize() {
 }
 
 void MtkPartitionScheme::ReadSettings() {
-  static const char* const kFields[4] = {"Start", "Size", "CodeFlag", "MFlag"};
-  u32* const dest[4] = {m_PartStart, m_PartSize, m_PartCodeFlag, m_PartMFlag};
+  const char* const fields[5] = {"Start", "Size", "CodeFlag", m_rule.mark_field, m_rule.fs_field};
+  u32* const dest[5] = {m_PartStart, m_PartSize, m_PartCodeFlag, m_PartMFlag, m_PartMaxBlocks};
+  const u32 count = m_rule.fs_field != nullptr ? 5 : 4;
   for (u32 n = 0; n < kPartitions; ++n) {
-    for (u32 f = 0; f < 4; ++f) {
+    for (u32 f = 0; f < count; ++f) {
       char name[48];
-      snprintf(name, sizeof name, "MTK Partition %d %s", (int)(n + 1), kFields[f]);
+      snprintf(name, sizeof name, "MTK Partition %d %s", (int)(n + 1), fields[f]);
       SFValueGetPrivate(name, &dest[f][n], __LINE__, m_file);
       if (f == 2) bbm::SettingRangeCheck(m_flashapi_p, name, m_PartCodeFlag[n], 0, 1, __LINE__, m_file);
     }
@@ -102,6 +109,11 @@ void MtkPartitionScheme::ReadSettings() {
       Raise(553, __LINE__, m_file, "Partition Address exceeds device size.");
       return;
     }
+  }
+  if (m_rule.versioned) {
+    SFValueGetPrivate("Version", &m_Version, __LINE__, m_file);
+    SFValueGetPrivate("Feature set", &m_FeatureSet, __LINE__, m_file);
+    m_bFota = (m_FeatureSet & 1u) == 0;
   }
 }
 
@@ -125,10 +137,44 @@ void MtkPartitionScheme::FindFsArea() {
   m_bFSUsed = true;
   m_FS_Start = m_PartStart[fs];
   m_region_num = m_PartSize[fs] / kRegionBlocks;
-  m_logical_blk_num = m_PartMFlag[fs];
+  m_logical_blk_num = m_rule.fs_field != nullptr ? m_PartMaxBlocks[fs] : m_PartMFlag[fs];
+}
+
+void MtkPartitionScheme::FotaCheck() {
+  const u32 k = m_Codepart_num;
+  if (k < 2) {
+    Raise(553, __LINE__, m_file, "FOTA layout needs partitions 1 and 2 as code partitions");
+    return;
+  }
+  m_FotaFirst = k;
+  for (u32 i = 2; i < k && m_FotaFirst == k; ++i)
+    if (m_PartMaxBlocks[i] != 0) m_FotaFirst = i;
+  // Each fixed span must hold its partition, and the partitions from the
+  // one before the first fixed span on must ascend without overlap.
+  for (u32 i = m_FotaFirst - 1; i < k; ++i) {
+    if (i + 1 < k && m_PartMaxBlocks[i] != 0 && m_PartMaxBlocks[i] < m_PartSize[i]) {
+      RaiseText(553, __LINE__, "Parameter out of range: MTK Partition %d Max blocks", i + 1);
+      return;
+    }
+    if (i >= m_FotaFirst && (u64)m_PartStart[i] < (u64)m_PartStart[i - 1] + m_PartSize[i - 1]) {
+      RaiseText(553, __LINE__, "MTK Partition %d overlaps the partition before it", i + 1);
+      return;
+    }
+  }
+}
+
+bool MtkPartitionScheme::FotaGap(u32 blk) const {
+  if (!m_bFota) return false;
+  for (u32 i = m_FotaFirst; i < m_Codepart_num; ++i)
+    if (blk >= m_PartStart[i - 1] + m_PartSize[i - 1] && blk < m_PartStart[i]) return true;
+  return false;
 }
 
 void MtkPartitionScheme::CheckLayout() {
+  if (m_bFota) {
+    FotaCheck();
+    if (m_Codepart_num < 2) return;
+  }
   const u64 limit = m_bFSUsed ? m_FS_Start : m_dev_blocks;
   for (u32 i = 0; i < m_Codepart_num; ++i) {
     if (!IsPartitionUsed(i)) {
@@ -148,8 +194,11 @@ void MtkPartitionScheme::CheckLayout() {
     return;
   }
   if ((u64)m_logical_blk_num > (u64)kRegionCapacity * m_region_num) {
-    RaiseText(553, __LINE__, "MTK Partition %d MFlag exceeds the FS area capacity",
-              m_Codepart_num + 1);
+    char text[96] = "";
+    TextAppend(text, sizeof text, "MTK Partition %d %s exceeds the FS area capacity",
+               (int)(m_Codepart_num + 1),
+               m_rule.fs_field != nullptr ? m_rule.fs_field : m_rule.mark_field);
+    Raise(553, __LINE__, m_file, text);
     return;
   }
   const u64 table = (u64)PatternFirst() + m_region_num;
@@ -169,16 +218,21 @@ u32 MtkPartitionScheme::CodeEnd() const {
 void MtkPartitionScheme::JobMapsSet() {
   for (u32 i = 0; i < m_Codepart_num; ++i)
     m_flashapi_p->BlockFlagSet(BLOCK_MAP_PROGRAM, m_PartStart[i], true);
+  // The gaps between fixed-span partitions have no place on the devices.
+  for (u32 i = m_bFota ? m_FotaFirst : m_Codepart_num; i < m_Codepart_num; ++i) {
+    const u32 gap = m_PartStart[i - 1] + m_PartSize[i - 1];
+    bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, gap, m_PartStart[i] - gap, false);
+  }
   if (m_bFSUsed) {
     const u32 p = PatternFirst();
     bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, p, m_region_num, true);
     const u32 gap = CodeEnd();
     if (gap < m_FS_Start) {
-      dbgprintf("nBlk = %d, m_FS_Start = %d\n", (int)gap, (int)m_FS_Start);
+      if (m_rule.traces) dbgprintf("nBlk = %d, m_FS_Start = %d\n", (int)gap, (int)m_FS_Start);
       bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, gap, m_FS_Start - gap, false);
     }
     const u32 rest = p + m_region_num;
-    dbgprintf("nBlk = %d, m_dev_blocks = %d\n", (int)rest, (int)m_dev_blocks);
+    if (m_rule.traces) dbgprintf("nBlk = %d, m_dev_blocks = %d\n", (int)rest, (int)m_dev_blocks);
     if (rest < m_dev_blocks)
       bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, rest, m_dev_blocks - rest, false);
   }
@@ -187,6 +241,7 @@ void MtkPartitionScheme::JobMapsSet() {
 }
 
 bool MtkPartitionScheme::LeftOut(u32 blk) const {
+  if (FotaGap(blk)) return true;
   if (!m_bFSUsed) return false;
   return (blk >= CodeEnd() && blk < m_FS_Start) || blk >= PatternFirst() + m_region_num;
 }
@@ -250,18 +305,32 @@ int MtkPartitionScheme::MapBlocks(u16 skip) {
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
     if (m_dwBlockMap[s]) memset(m_dwBlockMap[s].get(), 0xFF, (size_t)m_dev_blocks * 4);
 
-  // The code area: the plain skip from block 0, the same walk on every socket.
-  for (u32 i = 0; i < m_FS_Start && i < m_dev_blocks; ++i) {
+  // The code area: the plain skip from block 0, the same walk on every
+  // socket, up to the first fixed-span partition of the FOTA layout.
+  const u32 skip_end =
+      m_bFota && m_FotaFirst < m_Codepart_num ? m_PartStart[m_FotaFirst] : m_FS_Start;
+  for (u32 i = 0; i < skip_end && i < m_dev_blocks; ++i) {
     u32 phys[4] = {0, 0, 0, 0};
     SkipWalk(i, phys, 0, 0, m_file);
     for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
       if (m_dwBlockMap[s] && phys[s] < m_dev_blocks) m_dwBlockMap[s][i] = phys[s];
   }
-  if (!m_bFSUsed) return 0;
+  int result = 0;
+  if (m_bFota && m_FotaFirst < m_Codepart_num) {
+    for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
+      if (!m_dwBlockMap[s] || (skip & (1u << s))) continue;
+      char why[80] = "";
+      if (!FotaPlace(s, why, sizeof why)) {
+        memset(m_dwBlockMap[s].get(), 0xFF, (size_t)m_dev_blocks * 4);
+        skip |= (u16)(1u << s);
+        if (!SocketRefuse(s, why)) return 1;
+      }
+    }
+  }
+  if (!m_bFSUsed) return result;
 
   u8* table = RegionTableRead();
   if (table == nullptr && m_logical_blk_num > 0) return 1;
-  int result = 0;
   for (u32 s = 0; s < MAX_SOCKET_NUM && result == 0; ++s) {
     if (!m_dwBlockMap[s]) continue;
     u32* map = m_dwBlockMap[s].get();
@@ -290,11 +359,51 @@ int MtkPartitionScheme::MapBlocks(u16 skip) {
   return result;
 }
 
+bool MtkPartitionScheme::FotaPlace(u32 s, char* why, size_t why_len) {
+  u32* map = m_dwBlockMap[s].get();
+  const u64 limit = m_bFSUsed ? m_FS_Start : m_dev_blocks;
+  for (u32 i = m_FotaFirst; i < m_Codepart_num; ++i) {
+    // An empty partition before ends where it starts.
+    const u32 prev_start = m_PartStart[i - 1];
+    const u32 prev_first = map[prev_start];
+    const u32 prev_last =
+        map[m_PartSize[i - 1] > 0 ? prev_start + m_PartSize[i - 1] - 1 : prev_start];
+    if (prev_first == kUnmapped || prev_last == kUnmapped || prev_last >= limit) {
+      TextAppend(why, why_len, "Code partitions reach the FS area on DUT%d \n",
+                 (int)SocketNumChange(s + 1));
+      return false;
+    }
+    const u64 base = m_PartMaxBlocks[i - 1] != 0 ? (u64)prev_first + m_PartMaxBlocks[i - 1]
+                                                 : (u64)prev_last + 1;
+    if (prev_last >= base) {
+      TextAppend(why, why_len, "Partition %d exceeds its Max blocks on DUT%d \n", (int)i,
+                 (int)SocketNumChange(s + 1));
+      return false;
+    }
+    for (u32 n = 0; n < m_PartSize[i]; ++n) {
+      u32 phys[4] = {0, 0, 0, 0};
+      u64 b = limit;
+      if (base < limit) {
+        SkipWalk((u32)base + n, phys, (u32)base, 0, m_file);
+        b = phys[s];
+      }
+      if (b >= limit || b < base) {
+        TextAppend(why, why_len, "Code partitions reach the FS area on DUT%d \n",
+                   (int)SocketNumChange(s + 1));
+        return false;
+      }
+      map[m_PartStart[i] + n] = (u32)b;
+    }
+  }
+  return true;
+}
+
 void MtkPartitionScheme::PatternPlace(u32 s, u32 region) {
   const u32 first = m_FS_Start + kRegionBlocks * region;
   const u32 phys = GoodBlockFrom(s, first, 0);
   m_dwBlockMap[s][PatternFirst() + region] = phys;
-  dbgprintf("Make Pattern blk %d ==> %d\n", (int)(PatternFirst() + region), (int)phys);
+  if (m_rule.traces)
+    dbgprintf("Make Pattern blk %d ==> %d\n", (int)(PatternFirst() + region), (int)phys);
 }
 
 namespace {
@@ -310,7 +419,8 @@ bool MtkPartitionScheme::MapRegions(u32 s, const u8* table, char* why, size_t wh
     const u64 first = (u64)m_FS_Start + (u64)kRegionBlocks * j;
     const u32 count = ListedIn(s, first, first + kRegionBlocks);
     bad[j] = count;
-    dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", (int)s, (int)j, (int)count);
+    if (m_rule.traces)
+      dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", (int)s, (int)j, (int)count);
   }
   u32* map = m_dwBlockMap[s].get();
   u32 k = 0, n = 0;
@@ -380,7 +490,9 @@ MtkPartitionScheme::PAGE_KIND_E MtkPartitionScheme::PageKind(u32 blk, u32 page, 
     }
     return PAGE_IMAGE;
   }
-  if (blk == m_PartStart[1] && page == m_pages_per_blk - 1) return PAGE_TABLE;
+  if (m_bFota && blk == m_PartStart[1] && page < 3)
+    return page == 0 ? PAGE_FOTA_HEADER : page == 1 ? PAGE_FOTA_SPACE : PAGE_FOTA_LIST;
+  if (!m_bFota && blk == m_PartStart[1] && page == m_pages_per_blk - 1) return PAGE_TABLE;
   const u64 entries = m_page_size / 4;
   for (u32 i = 0; i < m_Codepart_num; ++i) {
     if (blk != m_PartStart[i] || m_PartCodeFlag[i] != 1 || m_PartMFlag[i] != 1) continue;
@@ -415,6 +527,9 @@ void MtkPartitionScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* d
       case PAGE_BOOT: BootPageBuild(s, buf); break;
       case PAGE_PATTERN: PatternPageBuild(s, which, buf); break;
       case PAGE_TABLE: PartitionPageBuild(s, buf); break;
+      case PAGE_FOTA_HEADER: memcpy(buf, kFotaHeader, sizeof kFotaHeader - 1); break;
+      case PAGE_FOTA_SPACE: FotaSpacePageBuild(s, buf); break;
+      case PAGE_FOTA_LIST: FotaListPageBuild(s, buf); break;
       default: BlockMapPageBuild(s, which, page, buf); break;
     }
   }
@@ -452,9 +567,60 @@ void MtkPartitionScheme::PartitionPageBuild(u32 s, u8* buf) {
   for (u32 j = 1; j <= kTableEntries; ++j) {
     const u32 v = j < m_Codepart_num ? MapAt(m_dwBlockMap[s], m_PartStart[j], m_dev_blocks) : 0;
     st_le32(buf + 16 * j - 8, v);
-    if (m_PartMFlag[j] == 1) memcpy(buf + 16 * j - 4, kEnfb, sizeof kEnfb);
+    MarkPut(m_PartMFlag[j], buf + 16 * j - 4);
   }
-  st_le16(buf + 160, (u16)(m_Codepart_num > 0 ? m_Codepart_num - 1 : 0));
+  const u32 count = m_Codepart_num > 0 ? m_Codepart_num - 1 : 0;
+  if (m_rule.count_bytes == 4)
+    st_le32(buf + 160, count);
+  else
+    st_le16(buf + 160, (u16)count);
+  SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, false, 0);
+}
+
+void MtkPartitionScheme::MarkPut(u32 flag, u8* at) const {
+  if (flag == 1) memcpy(at, kEnfb, sizeof kEnfb);
+  if (m_rule.resb_mark && flag == 2) memcpy(at, kResb, sizeof kResb);
+}
+
+// Space page: u32 k - 2 at 4, a 12-byte entry per partition 3..12 from 8
+// and 13..16 from 144 (first block, last block, end of the span), FF at
+// 128..143, zero at 192..267, and at 268 the sum of the words at 0..267.
+void MtkPartitionScheme::FotaSpacePageBuild(u32 s, u8* buf) {
+  const u32 k = m_Codepart_num;
+  st_le32(buf + 4, k - 2);
+  memset(buf + 128, 0xFF, 16);
+  memset(buf + 192, 0x00, 76);
+  for (u32 p = 3; p <= kPartitions; ++p) {
+    u8* e = buf + (p <= 12 ? 8 + 12 * (p - 3) : 144 + 12 * (p - 13));
+    u32 first = 0, last = 0, end = 0;
+    if (p <= k) {
+      const u32 i = p - 1;
+      first = MapAt(m_dwBlockMap[s], m_PartStart[i], m_dev_blocks);
+      last = m_PartSize[i] == 0
+                 ? first
+                 : MapAt(m_dwBlockMap[s], m_PartStart[i] + m_PartSize[i] - 1, m_dev_blocks);
+      end = m_PartMaxBlocks[i] != 0 ? first + m_PartMaxBlocks[i] - 1 : last;
+    }
+    st_le32(e, first);
+    st_le32(e + 4, last);
+    st_le32(e + 8, end);
+  }
+  u32 sum = 0;
+  for (u32 w = 0; w < 67; ++w) sum += ld_le32(buf + 4 * w);
+  st_le32(buf + 268, sum);
+  SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, false, 0);
+}
+
+// List page: for partitions 3..12 the u32 first block at 16e - 8 and the
+// mark at 16e - 4 (e = partition - 2), u32 k - 2 at 160.
+void MtkPartitionScheme::FotaListPageBuild(u32 s, u8* buf) {
+  const u32 k = m_Codepart_num;
+  for (u32 e = 1; e <= kTableEntries; ++e) {
+    const u32 i = e + 1;  // partition e + 2
+    st_le32(buf + 16 * e - 8, i < k ? MapAt(m_dwBlockMap[s], m_PartStart[i], m_dev_blocks) : 0);
+    MarkPut(m_PartMFlag[i], buf + 16 * e - 4);
+  }
+  st_le32(buf + 160, k - 2);
   SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, false, 0);
 }
 
@@ -469,7 +635,9 @@ void MtkPartitionScheme::BlockMapPageBuild(u32 s, u32 part, u32 page, u8* buf) {
 void MtkPartitionScheme::PatternPageBuild(u32 s, u32 region, u8* buf) {
   const u32 count = m_BadBlksInRegion[s] != nullptr ? m_BadBlksInRegion[s][region] : 0;
   const u32 v = count + kPatternBase;
-  dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", (int)s, (int)region, (int)count, (int)v);
+  if (m_rule.traces)
+    dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", (int)s, (int)region, (int)count,
+              (int)v);
   st_le32(buf + 64, v);
   st_le32(buf + 320, v);
   SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, true, (int)v);

@@ -36,6 +36,27 @@
 // Their spares take the first MediaTek spare layout in form A: a normal
 // page, or a special page with value V for the pattern page.
 //
+// The family members differ by a MtkFamilyRule: which setting carries the
+// mark and which L, whether MRFlag 2 marks "RESB", the width of the count
+// at 160, and for a versioned member "Version" (2: the second spare layout,
+// no value on pattern pages) and "Feature set" (bit 0 clear: the FOTA
+// layout). FOTA layout, k code partitions, m the first partition from 3
+// with a nonzero Max blocks (k + 1 without one):
+//   logical below Start(m)   skip-mapped from block 0 as above
+//   partition p = m..k       from base(p) upward, bad blocks skipped:
+//                            phys(Start(p-1)) + Max blocks(p-1), or the
+//                            block after phys of p-1's last block when 0
+//   gaps between them        out of the job, read back as erased
+//   logical Start(2), page 0 header: "MTK_FOTA_SUPER_BLOCK_HEADER_V01" at
+//                            0..30, the image's spare
+//                     page 1 space: u32 k-2 at 4, per partition 3..12 from
+//                            8 and 13..16 from 144 (first, last, span end),
+//                            FF at 128..143, 0 at 192..267, word sum at 268
+//                     page 2 list: for partitions 3..12 the first block at
+//                            16e-8 and the mark at 16e-4, u32 k-2 at 160
+// A partition that runs into the next base or into the FS area fails its
+// socket.
+//
 // The partition settings are checked so that every map index, job-map
 // block and physical block stays inside the device, and the region table
 // is checked per socket: a value the socket's regions cannot hold fails
@@ -44,6 +65,23 @@
 #include "bbm/SchemeSupport.h"
 #include "schemes/mediatek/MtkSpareLayout.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
+
+// What the members of the family differ in, read like a data sheet.
+struct MtkFamilyRule {
+  // The per-partition setting that holds the table mark (1: "ENFB" and
+  // block-map pages; 2: "RESB" when resb_mark).
+  const char* mark_field;
+  // The per-partition setting that holds the FS partition's L; null: the
+  // mark field holds it.
+  const char* fs_field;
+  bool resb_mark;
+  // Width of the code-partition count at partition-page byte 160: 2 or 4.
+  u32 count_bytes;
+  // "Version" and "Feature set" follow the partition settings.
+  bool versioned;
+  // The layout traces (the translation's line is always written).
+  bool traces;
+};
 
 class MtkPartitionScheme : public BBMgr_Qualcomm {
  public:
@@ -59,11 +97,16 @@ class MtkPartitionScheme : public BBMgr_Qualcomm {
     kAbsent = 0xFFFFFFFFu
   };
 
+  // The rule of the defining member: MFlag marks and holds L, u16 count.
+  static constexpr MtkFamilyRule kFileTransRule = {"MFlag", nullptr, false, 2, false,
+                                                     true};
+
   // file: the scheme's source file name, which its errors carry.
   MtkPartitionScheme(const char* file, u32 dev_blocks, u32 img_blocks, u32 pages_per_blk,
                      u32 blk_bad_max, u32 mainarea_sz, u32 spare_sz, FlashProgAPI* flashapi_p,
                      u8 dev_width, u32 die_avail_start, u32 die_data_start, u32 die_avail_end,
-                     u32 die_data_end, u32 dev_avail_size, u32 bbmark_offset);
+                     u32 die_data_end, u32 dev_avail_size, u32 bbmark_offset,
+                     const MtkFamilyRule& rule = kFileTransRule);
 
   void Initialize() override;
   void BlockNumTranslate(u32 logical, u32 phys[4]) override;
@@ -84,14 +127,30 @@ class MtkPartitionScheme : public BBMgr_Qualcomm {
   }
   static u16 SwapEndian(u16 v) { return (u16)((v >> 8) | (v << 8)); }
 
-  // The first layout in form A over a page of this device.
+  // The first layout in form A over a page of this device ("Version" 2 of
+  // a versioned rule: the second layout, which takes no value).
   bool SpareLayoutApply(const u8* data, u8* spare, bool special, int value) const;
 
   const char* const m_file;
+  const MtkFamilyRule& m_rule;
   u32 m_PartStart[kPartitions] = {};
   u32 m_PartSize[kPartitions] = {};
   u32 m_PartCodeFlag[kPartitions] = {};
+  // The mark setting of each partition (MFlag, or MRFlag).
   u32 m_PartMFlag[kPartitions] = {};
+  // The FS-count setting of a rule with fs_field (Max blocks), else 0.
+  u32 m_PartMaxBlocks[kPartitions] = {};
+  // "Version" and "Feature set" of a versioned rule, else 0.
+  u32 m_Version = 0;
+  u32 m_FeatureSet = 0;
+  // The firmware-update (FOTA) layout of a versioned rule ("Feature set"
+  // bit 0 clear): code partitions from m_FotaFirst on (the first from
+  // partition 3 with a nonzero Max blocks, else m_Codepart_num) start at a
+  // base set by the partition before them; the gaps between them stay out
+  // of the job; partition 2's pages 0..2 are the FOTA header, space and
+  // list pages.
+  bool m_bFota = false;
+  u32 m_FotaFirst = 0;
   bbm::HostArray<u32> m_dwBlockMap[4];
   u8* m_PageBuf[4] = {nullptr, nullptr, nullptr, nullptr};
   u32 m_Codepart_num = 0;
@@ -135,6 +194,25 @@ class MtkPartitionScheme : public BBMgr_Qualcomm {
   void BlockMapPageBuild(u32 s, u32 part, u32 page, u8* buf);
   void PatternPageBuild(u32 s, u32 region, u8* buf);
   // Which page to build for (blk, page): 0 none, else the kind.
-  enum PAGE_KIND_E { PAGE_IMAGE, PAGE_BOOT, PAGE_PATTERN, PAGE_TABLE, PAGE_BLOCK_MAP };
+  enum PAGE_KIND_E {
+    PAGE_IMAGE,
+    PAGE_BOOT,
+    PAGE_PATTERN,
+    PAGE_TABLE,
+    PAGE_BLOCK_MAP,
+    PAGE_FOTA_HEADER,
+    PAGE_FOTA_SPACE,
+    PAGE_FOTA_LIST
+  };
+  void FotaCheck();
+  // Places the fixed-span partitions of socket s; false, with the refusal
+  // in why, when one runs into the next or past the code area.
+  bool FotaPlace(u32 s, char* why, size_t why_len);
+  // A block between two fixed-span partitions.
+  bool FotaGap(u32 blk) const;
+  void FotaSpacePageBuild(u32 s, u8* buf);
+  void FotaListPageBuild(u32 s, u8* buf);
+  // Marks "ENFB" (flag 1) or, with resb_mark, "RESB" (flag 2) at at.
+  void MarkPut(u32 flag, u8* at) const;
   PAGE_KIND_E PageKind(u32 blk, u32 page, u32* which) const;
 };
