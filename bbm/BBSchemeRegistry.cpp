@@ -47,8 +47,15 @@
 #include "schemes/skip/BBMgr_Skip_Partition_Table.h"
 #include "schemes/skip/BBMgr_Skip_Avaya.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
-#include "schemes/reservoir/BBMgr_GBBM2.h"
 #include "schemes/mediatek/BBMgr_MTK.h"
+#include "schemes/mediatek/BBMgr_MTK_FDM45.h"
+#include "schemes/mediatek/BBMgr_MTK_Android_NAND_6516.h"
+#include "schemes/mediatek/BBMgr_MTK_MTD_MP.h"
+#include "schemes/mediatek/BBMgr_Skip_MTK8636.h"
+#include "schemes/reservoir/BBMgr_GBBM2.h"
+#include "schemes/reservoir/BBMgr_GBBM22_AMAX.h"
+#include "schemes/reservoir/BBMgr_GBBM22_SMDImageFormat.h"
+#include "schemes/reservoir/BBMgr_SAM_PocketMory.h"
 #include "schemes/bbt/BBMgr_GMPF_Xilinx_ECC_BBT.h"
 #include "schemes/bbt/BBMgr_GMPF_MPC8313_ECC_BBT.h"
 #include "schemes/reserved/BBMgr_Monahans.h"
@@ -59,7 +66,11 @@
 #include "schemes/reserved/BBMgr_Monahans_InternalECC_V2.h"
 #include "schemes/reserved/BBMgr_Monahans_with_BCH_ECC.h"
 #include "schemes/reserved/BBMgr_Reserve_BBT.h"
-#include "schemes/reservoir/BBMgr_SAM_PocketMory.h"
+#include "schemes/reserved/BBMgr_RBA_LGE25.h"
+#include "schemes/reserved/BBMgr_RBA_LGE22.h"
+#include "schemes/reserved/BBMgr_RBA_LGE14.h"
+#include "schemes/reserved/BBMgr_RBA4BCM.h"
+#include "schemes/reserved/BBMgr_HyundaiTelecom.h"
 #include "schemes/reserved/BBMgr_Mixed_MM2012.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
@@ -86,12 +97,6 @@
 #include "schemes/partition/BBMgr_Skip_Partition_OMAP_boot.h"
 #include "schemes/partition/BBMgr_Skip_Partition_NO_OMAP_boot.h"
 #include "schemes/partition/BBMgr_MBBS_MPF.h"
-#include "schemes/reservoir/BBMgr_GBBM22_AMAX.h"
-#include "schemes/reservoir/BBMgr_GBBM22_SMDImageFormat.h"
-#include "schemes/mediatek/BBMgr_MTK_FDM45.h"
-#include "schemes/mediatek/BBMgr_MTK_Android_NAND_6516.h"
-#include "schemes/mediatek/BBMgr_MTK_MTD_MP.h"
-#include "schemes/mediatek/BBMgr_Skip_MTK8636.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -228,7 +233,7 @@ const BBSchemeRow kRows[] = {
     {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", BBMgr_MBBS_MPF::Construct},  // 102
     {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", BBMgr_PantechH9_Skip::Construct},  // 103
     {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
-    {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom", nullptr},  // 105
+    {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom.cpp", BBMgrHYUNDAI::Construct},  // 105
     {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", BBMgr_Skip_BBT::Construct},  // 106
     {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC.cpp", BBMgr_Monahans_with_BCH_ECC::Construct},  // 107
     {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC::Construct},  // 108
@@ -245,12 +250,12 @@ const BBSchemeRow kRows[] = {
     {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", BBMgr_QualcommMPF_21::Construct},  // 119; constructs BBMgr_QualcommMPF_21
     {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", BBMgr_Skip_Avaya::Construct},  // 120
     {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT", nullptr},  // 121
-    {0x113, "RBALGE25", "..\\BBMgr_RBA_LGE25", nullptr},  // 122
+    {0x113, "RBALGE25", "..\\BBMgr_RBA_LGE25.cpp", BBMgrRBALGE25::Construct},  // 122
     {0xA3, "ADI With HiFFS System", "..\\BBMgr_HiFFS_ADI", nullptr},  // 123
     {0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", BBMgr_Skip::Construct},  // 124
-    {0x115, "RBALGE14", "..\\BBMgr_RBA_LGE14", nullptr},  // 125
+    {0x115, "RBALGE14", "..\\BBMgr_RBA_LGE14.cpp", BBMgrRBALGE14::Construct},  // 125
     {0x117, "Qualcomm V2.1 FlashFXPro 4", "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4", nullptr},  // 126
-    {0x118, "RBALGE22", "..\\BBMgr_RBA_LGE22", nullptr},  // 127
+    {0x118, "RBALGE22", "..\\BBMgr_RBA_LGE22.cpp", BBMgrRBALGE22::Construct},  // 127
     {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT", nullptr},  // 128
     {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", nullptr},  // 129
     {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", MarvellMPF::Construct},  // 130
@@ -259,7 +264,7 @@ const BBSchemeRow kRows[] = {
     {0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", nullptr},  // 133
     {0x9A, "Humax Multiple Partition style", "..\\BBMgr_HumaxHDRMPF", BBMgr_HumaxHDRMPF::Construct},  // 134
     {0x11A, "UBIFS Multiple Partition Style", "..\\BBMgr_UBIFS", nullptr},  // 135
-    {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM", nullptr},  // 136
+    {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM.cpp", BBMgrRBA4BCM::Construct},  // 136
     {0xA7, "Harman Multiple Partition V2.1", "..\\BBMgr_HarmanMPF_V21", BBMgr_QualcommMPF::Construct},  // 137; constructs BBMgr_QualcommMPF
     {0x109, "BBM_Visteon", "..\\BBMgr_Visteon", nullptr},  // 138
     {0x75, "L5000 Multiple Partition style", "..\\BBMgr_L5000_MPF_BBT", nullptr},  // 139
