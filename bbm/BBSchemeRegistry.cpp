@@ -97,6 +97,11 @@
 #include "schemes/partition/BBMgr_Skip_Partition_OMAP_boot.h"
 #include "schemes/partition/BBMgr_Skip_Partition_NO_OMAP_boot.h"
 #include "schemes/partition/BBMgr_MBBS_MPF.h"
+#include "schemes/partition/BBMgr_SkipMPF_MLC.h"
+#include "schemes/partition/BBMgr_Visteon.h"
+#include "schemes/partition/BBMgr_Skip_With_3ByteSAMECC.h"
+#include "schemes/partition/BBMgr_Skip_MixedECC.h"
+#include "schemes/partition/BBMgr_Visteon_UBI.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -179,7 +184,7 @@ const BBSchemeRow kRows[] = {
     {0x2B, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", BBMgr_QualcommSkipEFS::Construct},  // 49
     {0x98, "BBM ICERA", "..\\BBMgr_ICERA", nullptr},  // 50
     {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", BBMgr_InfinionMPF::Construct},  // 51
-    {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", nullptr},  // 52
+    {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", BBMgr_SkipMPF_MLC::Construct},  // 52
     {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct},  // 53
     {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", nullptr},  // 54
     {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45.cpp", BBMgr_MTK_FDM45::Construct},  // 55
@@ -243,7 +248,7 @@ const BBSchemeRow kRows[] = {
     {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", nullptr},  // 112
     {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113
     {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", nullptr},  // 114
-    {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", nullptr},  // 115
+    {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", BBMgr_Skip_MixedECC::Construct},  // 115
     {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", nullptr},  // 116
     {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR", nullptr},  // 117
     {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
@@ -266,10 +271,10 @@ const BBSchemeRow kRows[] = {
     {0x11A, "UBIFS Multiple Partition Style", "..\\BBMgr_UBIFS", nullptr},  // 135
     {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM.cpp", BBMgrRBA4BCM::Construct},  // 136
     {0xA7, "Harman Multiple Partition V2.1", "..\\BBMgr_HarmanMPF_V21", BBMgr_QualcommMPF::Construct},  // 137; constructs BBMgr_QualcommMPF
-    {0x109, "BBM_Visteon", "..\\BBMgr_Visteon", nullptr},  // 138
+    {0x109, "BBM_Visteon", "..\\BBMgr_Visteon", BBMgr_Visteon::Construct},  // 138
     {0x75, "L5000 Multiple Partition style", "..\\BBMgr_L5000_MPF_BBT", nullptr},  // 139
     {0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
-    {0x114, "BBM_Visteon_UBI", "..\\BBMgr_Visteon_UBI", nullptr},  // 141
+    {0x114, "BBM_Visteon_UBI", "..\\BBMgr_Visteon_UBI", BBMgr_Visteon_UBI::Construct},  // 141
     {0x110, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2", nullptr},  // 142
     {0x121, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_Xilinx_ECC_BBT", BBMgr_GMPF_Xilinx_ECC_BBT::Construct},  // 143
     {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", BBMgr_GMPF_MPC8313_ECC_BBT::Construct},  // 144
@@ -280,7 +285,7 @@ const BBSchemeRow kRows[] = {
     {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", nullptr},  // 149
     {0x124, "Harman Multiple Partition v4", "..\\BBMgr_HarmanMPF_V4", BBMgr_QualcommMPF::Construct},  // 150; constructs BBMgr_QualcommMPF
     {0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", BBMgr_QualcommMPF_21::Construct},  // 151; constructs BBMgr_QualcommMPF_21
-    {0x127, "Skip With 3ByteSAMECC", "..\\BBMgr_Skip_With_3ByteSAMECC", nullptr},  // 152
+    {0x127, "Skip With 3ByteSAMECC", "..\\BBMgr_Skip_With_3ByteSAMECC", BBMgr_Skip_With_3ByteSAMECC::Construct},  // 152
     {0x126, "Harman Multiple Partition v4.1", "..\\BBMgr_HarmanMPF_V41", BBMgr_QualcommMPF::Construct},  // 153; constructs BBMgr_QualcommMPF
     {0x128, "MP with MX6 BCH ECC", "..\\BBMgr_MP_with_MX6BCH_ECC", BBMgr_QualcommMPF::Construct},  // 154; constructs BBMgr_QualcommMPF
     {0x12A, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation", BBMgr_QMP_v21_En_with_BB_Limitation::Construct},  // 155

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/BadBlockMgr.h"
+#include "platform/rtos.h"
+
 namespace bbm {
 
 void* HostBlock::Alloc(FlashProgAPI* api, u32 bytes, const char* refusal, u16 line,
@@ -15,6 +18,14 @@ void* HostBlock::Alloc(FlashProgAPI* api, u32 bytes, const char* refusal, u16 li
     return nullptr;
   }
   if (fill >= 0 && fill <= 0xFF) std::memset(m_p, fill, bytes);
+  return m_p;
+}
+
+void* HostBlock::Take(FlashProgAPI* api, u32 bytes, int fill) {
+  Free();
+  m_api = api;
+  m_p = api->MemAlloc(bytes);
+  if (m_p != nullptr && fill >= 0 && fill <= 0xFF) std::memset(m_p, fill, bytes);
   return m_p;
 }
 
@@ -65,6 +76,57 @@ bool BusWordsToBytes(u8* dst, const u8* src, u32 n, u32 width) {
       dst[i] = (u8)v;
     }
   }
+  return true;
+}
+
+}  // namespace bbm
+
+namespace bbm {
+
+namespace {
+bool Listed(const BadBlockMgr& scheme, u32 s, u32 b) {
+  const BadBlockMgr::BB_LIST_ENTRY* list = scheme.m_bad_list_p[s];
+  if (list == nullptr) return false;
+  for (u32 i = 0; i < scheme.m_num_listed[s]; ++i)
+    if (list[i].blk == b) return true;
+  return false;
+}
+}  // namespace
+
+u32 TopGoodBlock(const BadBlockMgr& scheme, u32 s, u32 k) {
+  if (k == 0) return 0xFFFFFFFFu;
+  for (u32 b = scheme.m_dev_blocks; b > 0; --b) {
+    if (Listed(scheme, s, b - 1)) continue;
+    if (--k == 0) return b - 1;
+  }
+  return 0xFFFFFFFFu;
+}
+
+bool TableOverlapCheck(BadBlockMgr& scheme, u32 s, const u32* tables, u32 n, const u32* map,
+                       u32 first, u32 count, bool* reported) {
+  if (reported != nullptr) *reported = false;
+  for (u64 l = first; l < (u64)first + count && l < scheme.m_dev_blocks; ++l) {
+    for (u32 t = 0; t < n; ++t) {
+      if (map[l] != tables[t] || tables[t] == 0xFFFFFFFFu) continue;
+      char line[100];
+      std::snprintf(line, sizeof line, "Image data and BB-table share block %d on SKT %d \n",
+                    (int)tables[t], (int)BadBlockMgr::SocketNumChange(s + 1));
+      FlashProgAPI* api = scheme.m_flashapi_p;
+      api->EventLogPost(line);
+      if (reported != nullptr) *reported = true;
+      return api->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0, 1) != 0;
+    }
+  }
+  return true;
+}
+
+bool BlankPageSkip(BadBlockMgr& scheme, const u8* blank, u32 blk, u32 page, u8* data[4]) {
+  if (data[0] == nullptr || blank == nullptr) return false;
+  const HostOpRecord* op = scheme.m_flashapi_p->CurrentOpGet();
+  if (op == nullptr || op->op != AlgorithmTypes::PROGRAM) return false;
+  if (std::memcmp(data[0], blank, scheme.m_page_sz_bytes) != 0) return false;
+  for (int s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) data[s] = nullptr;
+  dbgprintf("Page Skip on Blk = %d, Page = %d\n", (int)blk, (int)page);
   return true;
 }
 

@@ -24,6 +24,9 @@ class HostBlock {
   // does not return, and for one that does the owner stays empty.
   void* Alloc(FlashProgAPI* api, u32 bytes, const char* refusal, u16 line, const char* file,
               int fill = -1);
+  // Alloc without the error: a null answer leaves the owner empty, for a
+  // caller that reports the refusal later.
+  void* Take(FlashProgAPI* api, u32 bytes, int fill = -1);
   void Free() noexcept;
   void* get() const { return m_p; }
   explicit operator bool() const { return m_p != nullptr; }
@@ -40,6 +43,9 @@ class HostArray {
   T* Alloc(FlashProgAPI* api, u32 count, const char* refusal, u16 line, const char* file,
            int fill = -1) {
     return static_cast<T*>(m_block.Alloc(api, count * (u32)sizeof(T), refusal, line, file, fill));
+  }
+  T* Take(FlashProgAPI* api, u32 count, int fill = -1) {
+    return static_cast<T*>(m_block.Take(api, count * (u32)sizeof(T), fill));
   }
   void Free() noexcept { m_block.Free(); }
   T* get() const { return static_cast<T*>(m_block.get()); }
@@ -89,5 +95,34 @@ void ProgramMapSet(FlashProgAPI* api, u32 dev_blocks, u32 first, u32 count, bool
 // data byte of an 8-bit bus (n bytes). The same bytes on every build. False,
 // with nothing written, for any other width.
 bool BusWordsToBytes(u8* dst, const u8* src, u32 n, u32 width);
+
+}  // namespace bbm
+
+class BadBlockMgr;
+
+namespace bbm {
+
+// The k-th good block of socket s (k = 1: the highest), counted down from the
+// device's last block past the blocks in the socket's bad-block list.
+// 0xFFFFFFFF when the device has fewer than k good blocks, or k is 0.
+u32 TopGoodBlock(const BadBlockMgr& scheme, u32 s, u32 k);
+
+// Socket s keeps its tables in the n physical blocks tables[]; map[l] is the
+// physical block of logical block l on that socket. When a logical block of
+// [first, first + count) maps onto a table block, posts "Image data and
+// BB-table share block %d on SKT %d \n" (the block, the socket's display
+// number) and fails the socket (READ, 1 << s, 0, 1); one report per call.
+// False when the host then has no socket left; true otherwise. *reported,
+// when given, tells whether the socket was failed.
+bool TableOverlapCheck(BadBlockMgr& scheme, u32 s, const u32* tables, u32 n, const u32* map,
+                       u32 first, u32 count, bool* reported = nullptr);
+
+// The blank-page rule of the MLC schemes: while the host runs a program
+// operation, a page whose image bytes at data[0] (main and spare area, the
+// scheme's m_page_sz_bytes) all equal blank (an erased page) is left
+// unprogrammed: the four data pointers become null and the trace "Page Skip
+// on Blk = %d, Page = %d\n" is written. Nothing changes in any other
+// operation, or when data[0] or blank is null. True when the page was left out.
+bool BlankPageSkip(BadBlockMgr& scheme, const u8* blank, u32 blk, u32 page, u8* data[4]);
 
 }  // namespace bbm

@@ -12,6 +12,7 @@
 
 #include "frame/LM_Phapi.h"
 #include "platform/FlashProgAPI.h"
+#include "platform/rtos.h"
 
 namespace qmp {
 
@@ -125,7 +126,7 @@ void QmpPartitionTable::DeselectRun(u64 bottom, u64 top) const {
     m_scheme.m_flashapi_p->BlockFlagSet(BLOCK_MAP_PROGRAM, (u32)(b - 1), false);
 }
 
-void QmpPartitionTable::Deselect(u32 unused[]) const {
+void QmpPartitionTable::Deselect(u32 unused[], bool traces) const {
   const u32 dev = m_scheme.m_dev_blocks;
   for (u32 n = m_entries; n > 0; --n) {
     const u32 i = n - 1;
@@ -147,6 +148,11 @@ void QmpPartitionTable::Deselect(u32 unused[]) const {
       DeselectRun(prev_end, m_start[i]);
     }
     unused[i] = count;
+    if (traces) {
+      if (Used(i) && i != m_entries - 1) dbgprintf("PassCCCCC\n");
+      if (Used(i) ? i == 0 : i > 0 && Used(i - 1))
+        dbgprintf("m_dwPad[%d]=%x\n", (int)i, (unsigned)count);
+    }
     m_scheme.m_flashapi_p->BlockFlagsApply();
   }
 }
@@ -172,7 +178,8 @@ bool QmpPartitionTable::ShortReport(u32 s, u32 i, const char* wording) const {
   return api->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0, 1) != 0;
 }
 
-void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset) const {
+void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset, bool clip,
+                             u32 trace_from) const {
   const u32 start = m_start[i], end = m_end[i];
   if (end >= m_scheme.m_dev_blocks) {
     ExcErrorMsg(32, __LINE__, m_file, "assert failed: endPart<m_dev_blocks");
@@ -196,12 +203,18 @@ void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset) const {
       ++p;
       ++k;
     }
-    map[j + offset] = p++;
+    const u32 phys = p++;
+    if (clip && phys > end) {
+      if (phys >= trace_from) dbgprintf("m_dwBlockMap[3][%x]=%x\n", (unsigned)j, (unsigned)kUnmapped);
+      continue;
+    }
+    map[j + offset] = phys;
   }
 }
 
 bool QmpPartitionTable::MapSocket(u32 s, u32* map, u32 bad_counts[], const char* wording,
-                                  CountCheck count_check) const {
+                                  CountCheck count_check, bool clip,
+                                  u32 no_fail_from) const {
   if (map == nullptr) return true;
   std::memset(map, 0xFF, (size_t)m_scheme.m_dev_blocks * sizeof(u32));
   for (u32 i = 0; i < m_entries; ++i) bad_counts[i] = 0;
@@ -209,8 +222,9 @@ bool QmpPartitionTable::MapSocket(u32 s, u32* map, u32 bad_counts[], const char*
     if (!Used(i)) continue;
     bad_counts[i] = BadCount(s, i);
     if (count_check != nullptr && !count_check(*this, s, i, bad_counts[i])) return false;
-    if (!EnoughCheck(s, i, bad_counts[i], wording)) return false;
-    Walk(s, i, map);
+    const bool may_fail = m_start[i] < no_fail_from;
+    if (may_fail && !EnoughCheck(s, i, bad_counts[i], wording)) return false;
+    Walk(s, i, map, 0, clip, no_fail_from);
   }
   return true;
 }

@@ -142,7 +142,10 @@ class QmpPartitionTable {
   // first, highest block first in every run), one BlockFlagsApply after each
   // entry (16 in all for the QMP table). unused[i] gets the count of entry i. Blocks at or past
   // the device and runs that would pass below block 0 are never touched.
-  void Deselect(u32 unused[]) const;
+  // traces: the debug lines "PassCCCCC\n" for each used entry but the last
+  // and "m_dwPad[%d]=%x\n" (entry, count) for a used entry 0 and for an
+  // unused entry after a used one.
+  void Deselect(u32 unused[], bool traces = false) const;
 
   // Listed bad blocks of socket s inside [Start(i), End(i)].
   u32 BadCount(u32 s, u32 i) const;
@@ -162,13 +165,21 @@ class QmpPartitionTable {
   // signed number 32 "assert failed: logBlock>=0" (through ExcErrorMsg).
   // With a data offset D, image block Start + D + j takes what image block
   // Start + j takes without one, for image blocks below the device.
-  void Walk(u32 s, u32 i, u32* map, u32 offset = 0) const;
+  // clip: an entry is written only while its physical block is <= End; the
+  // image blocks past that stay as they are, with the trace
+  // "m_dwBlockMap[3][%x]=%x\n" for those whose block would be at or above
+  // trace_from.
+  void Walk(u32 s, u32 i, u32* map, u32 offset = 0, bool clip = false,
+            u32 trace_from = kUnused) const;
   // The QMP block map of socket s: map all kUnmapped, bad_counts[] = 0,
   // then for each used entry its count, the enough check with wording and the
   // walk. False (mapping stopped) when a failure leaves the host no socket.
   // count_check, when given, runs on each count before the room check.
+  // An entry whose Start is at or above no_fail_from skips the enough check
+  // and walks clipped at its End (see Walk).
   bool MapSocket(u32 s, u32* map, u32 bad_counts[], const char* wording,
-                 CountCheck count_check = nullptr) const;
+                 CountCheck count_check = nullptr, bool clip = false,
+                 u32 no_fail_from = kUnused) const;
 
   // The job map of a table read with a data offset D: every block below D,
   // and every block in no used entry's data range [Start + D, Start + D +

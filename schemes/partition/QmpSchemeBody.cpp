@@ -17,6 +17,12 @@ QmpSchemeBody<N>::~QmpSchemeBody() {
   dbgprintf("%s", m_desc.dtor_line);
   m_pdwBlockMap.Free();
   m_pSpecialBBMark.Free();
+  m_pBlankPage.Free();
+}
+
+template <u32 N>
+void QmpSchemeBody<N>::BlankPageTake() {
+  if (m_desc.blank_page) m_pBlankPage.Take(m_flashapi_p, m_page_sz_bytes, 0xFF);
 }
 
 template <u32 N>
@@ -26,8 +32,12 @@ void QmpSchemeBody<N>::Initialize() {
 
 template <u32 N>
 bool QmpSchemeBody<N>::TableRead() {
-  BadBlockMgr::Initialize();
   QmpPartitionTable t = Table();
+  if (m_desc.blank_page && !m_pBlankPage) {
+    t.Raise553("Malloc is not successful.");
+    return false;
+  }
+  BadBlockMgr::Initialize();
   const EntryCheck check =
       m_desc.entry_check != nullptr ? m_desc.entry_check : QmpPartitionTable::QmpLimitsCheck;
   char first_start[SettingNameStore::kNameMax];
@@ -36,7 +46,8 @@ bool QmpSchemeBody<N>::TableRead() {
     std::snprintf(first_start, sizeof first_start, m_desc.names.start, 1);
   } else {
     SettingNamesFill(m_names, m_desc.names, 1, m_pszStartSF, m_pszEndSF, m_pszLengthSF);
-    if (!t.Read(m_pszStartSF, m_pszEndSF, m_pszLengthSF, N, check, m_desc.optional_reads))
+    const u32 count = N < kPartitions ? N : kPartitions;  // the fixed names are sixteen
+    if (!t.Read(m_pszStartSF, m_pszEndSF, m_pszLengthSF, count, check, m_desc.optional_reads))
       return false;
     std::snprintf(first_start, sizeof first_start, "%s", m_pszStartSF[0]);
   }
@@ -46,7 +57,7 @@ bool QmpSchemeBody<N>::TableRead() {
 template <u32 N>
 void QmpSchemeBody<N>::JobSet() {
   QmpPartitionTable t = Table();
-  t.Deselect(m_dwUnusedBlocks);
+  t.Deselect(m_dwUnusedBlocks, m_desc.ubi_walk);
   if (m_desc.keep_data_pass) t.KeepDataRanges(0);
   t.MapsAlloc(m_pdwBlockMap);
   if (m_desc.page_check && !t.PageSizeCheck()) return;
@@ -71,6 +82,8 @@ void QmpSchemeBody<N>::JobSet() {
     case MARK_V21:
       t.MarkTableV21(m_pSpecialBBMark, true);
       break;
+    case MARK_NONE:
+      break;
   }
 }
 
@@ -91,11 +104,12 @@ bool QmpSchemeBody<N>::MapBlocks() {
   QmpPartitionTable t = Table();
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
     if (!t.MapSocket(s, m_pdwBlockMap[s].get(), m_dwBadBlocksInPartition[s], m_desc.wording,
-                     m_desc.count_check))
+                     m_desc.count_check, m_desc.ubi_walk, m_dwNoFailFrom))
       return false;
   return true;
 }
 
 template class QmpSchemeBody<16>;
+template class QmpSchemeBody<256>;
 
 }  // namespace qmp

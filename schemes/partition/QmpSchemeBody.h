@@ -23,7 +23,8 @@ enum MARK_RULE_E {
   MARK_BY_PAGE,  // 16, 64 or 224 entries for 512, 2048 or 4096 main bytes (else by spare), settings
   MARK_64,       // 64 entries whatever the page, settings
   MARK_FIXED,    // fixed8 / fixed16, no settings read
-  MARK_V21       // the 64 codes of the counted tables, "BB Mark position" (word P / 2)
+  MARK_V21,      // the 64 codes of the counted tables, "BB Mark position" (word P / 2)
+  MARK_NONE      // no table: nothing taken, no mark setting read, the base's mark answer
 };
 
 struct QmpDescriptor {
@@ -45,20 +46,33 @@ struct QmpDescriptor {
   EntryCheck entry_check;  // nullptr: QmpPartitionTable::QmpLimitsCheck
   CountCheck count_check;
   bool keep_data_pass;
+  // An erased page (m_page_sz_bytes of 0xFF) taken from the host when the
+  // object is made and given back after the maps and the table; a refusal
+  // is reported by Initialize (553 "Malloc is not successful.").
+  bool blank_page = false;
+  // The UBI member: the deselection traces, and a walk clipped at each
+  // partition's End (see QmpPartitionTable::MapSocket); m_dwNoFailFrom holds
+  // the first block of the partitions that never fail a socket.
+  bool ubi_walk = false;
 };
 
 template <u32 N>
 class QmpSchemeBody : public BBMgr_Qualcomm {
  public:
   template <class... A>
-  explicit QmpSchemeBody(const QmpDescriptor& desc, A... a) : BBMgr_Qualcomm(a...), m_desc(desc) {}
+  explicit QmpSchemeBody(const QmpDescriptor& desc, A... a) : BBMgr_Qualcomm(a...), m_desc(desc) {
+    BlankPageTake();
+  }
 
   void Initialize() override;
   // Past the device: error 40 (no text) instead of a read past the maps.
   void BlockNumTranslate(u32 logical, u32 phys[4]) override;
   u32 NumBlocksProgGet() override { return m_dev_blocks; }
   int BadBlocksReadNotify() override;
-  bool HasSpecialBBmark() override { return m_page_size > m_desc.mark_above_words; }
+  bool HasSpecialBBmark() override {
+    return m_desc.mark == MARK_NONE ? BBMgr_Qualcomm::HasSpecialBBmark()
+                                    : m_page_size > m_desc.mark_above_words;
+  }
   u16* GetSpecialBBmark() override { return m_pSpecialBBMark.get(); }
   ~QmpSchemeBody() override;
   using BBMgr_Skip::BlockNumTranslate;
@@ -76,9 +90,12 @@ class QmpSchemeBody : public BBMgr_Qualcomm {
   bbm::HostArray<u16> m_pSpecialBBMark;
   u32 m_dwUnusedBlocks[N] = {};
   bbm::HostArraySet<u32> m_pdwBlockMap;
-  const char* m_pszLengthSF[N] = {};
-  const char* m_pszStartSF[N] = {};
-  const char* m_pszEndSF[N] = {};
+  // The fixed names of the sixteen-partition members; the wider members
+  // format their names when they read them.
+  const char* m_pszLengthSF[kPartitions] = {};
+  const char* m_pszStartSF[kPartitions] = {};
+  const char* m_pszEndSF[kPartitions] = {};
+  bbm::HostArray<u8> m_pBlankPage;
 
  protected:
   // Initialize, first part: the base Initialize, the names and the table
@@ -93,8 +110,13 @@ class QmpSchemeBody : public BBMgr_Qualcomm {
 
   const QmpDescriptor& m_desc;
   SettingNameStore m_names;
+  u32 m_dwNoFailFrom = kUnused;
+
+ private:
+  void BlankPageTake();
 };
 
 extern template class QmpSchemeBody<16>;
+extern template class QmpSchemeBody<256>;
 
 }  // namespace qmp
