@@ -102,6 +102,10 @@
 #include "schemes/partition/BBMgr_Skip_With_3ByteSAMECC.h"
 #include "schemes/partition/BBMgr_Skip_MixedECC.h"
 #include "schemes/partition/BBMgr_Visteon_UBI.h"
+#include "schemes/partition/BBMgr_UBIFS.h"
+#include "schemes/partition/BBMgr_H4XX_UBIFS.h"
+#include "schemes/partition/BBMgr_HUMAX_UBI.h"
+#include "schemes/partition/BBMgr_IP8850E_MICRON_UBI.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -247,7 +251,7 @@ const BBSchemeRow kRows[] = {
     {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC::Construct},  // 111
     {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", nullptr},  // 112
     {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113
-    {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", nullptr},  // 114
+    {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", BBMgr_HUMAXUBI::Construct},  // 114
     {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", BBMgr_Skip_MixedECC::Construct},  // 115
     {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", nullptr},  // 116
     {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR", nullptr},  // 117
@@ -268,7 +272,7 @@ const BBSchemeRow kRows[] = {
     {0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", BBMgr_QualcommMPF::Construct},  // 132; constructs BBMgr_QualcommMPF
     {0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", nullptr},  // 133
     {0x9A, "Humax Multiple Partition style", "..\\BBMgr_HumaxHDRMPF", BBMgr_HumaxHDRMPF::Construct},  // 134
-    {0x11A, "UBIFS Multiple Partition Style", "..\\BBMgr_UBIFS", nullptr},  // 135
+    {0x11A, "UBIFS Multiple Partition Style", "..\\BBMgr_UBIFS", BBMgr_UBIFSMPF::Construct},  // 135
     {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM.cpp", BBMgrRBA4BCM::Construct},  // 136
     {0xA7, "Harman Multiple Partition V2.1", "..\\BBMgr_HarmanMPF_V21", BBMgr_QualcommMPF::Construct},  // 137; constructs BBMgr_QualcommMPF
     {0x109, "BBM_Visteon", "..\\BBMgr_Visteon", BBMgr_Visteon::Construct},  // 138
@@ -282,14 +286,14 @@ const BBSchemeRow kRows[] = {
     {0x122, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636.cpp", BBMgr_Skip_MTK8636::Construct},  // 146
     {0x11E, "BBM_Reserve_BBT", "..\\BBMgr_Reserve_BBT.cpp", BBMgr_Reserve_BBT::Construct},  // 147
     {0x11F, "BBM Mixed MM2012", "..\\BBMgr_Mixed_MM2012.cpp", BBMgr_Mixed_MM2012::Construct},  // 148
-    {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", nullptr},  // 149
+    {0x104, "H4XX UBIFS Style", "..\\BBMgr_H4XX_UBIFS", BBMgr_H4XX_UBIFS::Construct},  // 149
     {0x124, "Harman Multiple Partition v4", "..\\BBMgr_HarmanMPF_V4", BBMgr_QualcommMPF::Construct},  // 150; constructs BBMgr_QualcommMPF
     {0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", BBMgr_QualcommMPF_21::Construct},  // 151; constructs BBMgr_QualcommMPF_21
     {0x127, "Skip With 3ByteSAMECC", "..\\BBMgr_Skip_With_3ByteSAMECC", BBMgr_Skip_With_3ByteSAMECC::Construct},  // 152
     {0x126, "Harman Multiple Partition v4.1", "..\\BBMgr_HarmanMPF_V41", BBMgr_QualcommMPF::Construct},  // 153; constructs BBMgr_QualcommMPF
     {0x128, "MP with MX6 BCH ECC", "..\\BBMgr_MP_with_MX6BCH_ECC", BBMgr_QualcommMPF::Construct},  // 154; constructs BBMgr_QualcommMPF
     {0x12A, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation", BBMgr_QMP_v21_En_with_BB_Limitation::Construct},  // 155
-    {0xFD, "HUMAX IP8855E Ubi Style", "..\\BBMgr_IP8850E_MICRON_UBI", nullptr},  // 156
+    {0xFD, "HUMAX IP8855E Ubi Style", "..\\BBMgr_IP8850E_MICRON_UBI", BBMgr_IP8855E_MICRON_UBI::Construct},  // 156
     {0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", BBMgr_Skip::Construct},  // 157
     {0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", nullptr},  // 158
 };

@@ -1,0 +1,173 @@
+// Whole jobs (erase, program, verify) of the UBI image schemes 0x11A, 0xFA
+// and 0x104 on the small job device with the marked preset (DUT2 block 3;
+// DUT3 blocks 5 and 17; DUT4 blocks 1 and 63). The image's block 0 holds the
+// header: a plain partition {0, 10, 1, 12} and two UBI partitions {10, 10,
+// 13, 20} and {20, 5, 33, 31}: data logical 1..25, fills 26..35 and 36..61.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/schemes/kit/JobFixture.h"
+#include "tests/schemes/kit/Oracles.h"
+
+namespace enginetest {
+namespace {
+
+struct Part {
+  u32 lstart, lsize, pstart, psize;
+  bool ubi;
+};
+const Part kParts[3] = {{0, 10, 1, 12, false}, {10, 10, 13, 20, true}, {20, 5, 33, 31, true}};
+constexpr u32 kFillFirst[3] = {0, 26, 36};
+
+void Le32(u8* p, u32 v) {
+  for (int k = 0; k < 4; ++k) p[k] = (u8)(v >> (8 * k));
+}
+
+class UbiJob : public JobTest, public ::testing::WithParamInterface<u32> {
+ protected:
+  bool Blanks() const { return GetParam() != 0x11A; }
+
+  void SetUp() override {
+    JobTest::SetUp();
+    Set("Bad block handling type", GetParam());
+    UseSmallJobDevice();
+    UseMarkedPreset();
+    MakeImage(36);
+    std::vector<u8>& img = cfg.host.image;
+    const u32 pb = PageBytes(), bb = 8 * pb;
+    std::fill(img.begin(), img.begin() + bb, 0xFF);
+    Le32(&img[4], 3);
+    for (u32 i = 0; i < 3; ++i) {
+      Le32(&img[512 + 16 * i], kParts[i].lstart);
+      Le32(&img[516 + 16 * i], kParts[i].lsize);
+      Le32(&img[520 + 16 * i], kParts[i].pstart);
+      Le32(&img[524 + 16 * i], kParts[i].psize);
+      img[752 + i] = kParts[i].ubi ? 1 : 0;
+      std::fill(&img[(i + 1) * pb], &img[(i + 1) * pb + 2048], (u8)(0x40 + i));  // spare FF: no mark
+    }
+    // The fill places blank but logical 30's page 0; image block 15's page 0 blank.
+    std::fill(img.begin() + 26 * bb, img.end(), 0xFF);
+    std::fill(&img[30 * bb], &img[30 * bb + 2048], 0x5A);
+    std::fill(&img[15 * bb], &img[15 * bb + pb], 0xFF);
+  }
+  std::vector<u8> Template(u32 i) {
+    if (GetParam() != 0xFA) return ImagePage(0, i + 1);
+    return {};
+  }
+};
+
+TEST_P(UbiJob, PartitionsAndFillBlocksOnEverySocket) {
+  PoweredJob();
+  EXPECT_TRUE(FailReports().empty());
+  EraseProgramVerify(64);
+  EXPECT_TRUE(FailReports().empty());
+  const std::vector<u8> erased(PageBytes(), 0xFF);
+  for (int d = 0; d < 4; ++d) {
+    SCOPED_TRACE("DUT " + std::to_string(d + 1));
+    const std::vector<u32> bad = MarkedBlocks(d);
+    std::set<u32> used;
+    for (u32 i = 0; i < 3; ++i) {
+      const Part& p = kParts[i];
+      u32 k = 0;
+      for (; k < p.lsize; ++k) {
+        const u32 l = p.lstart + 1 + k, phys = kit::KthGood(bad, k, p.pstart);
+        used.insert(phys);
+        if (Blanks() && l == 15) {
+          EXPECT_TRUE(Programmed(d, phys, 0));
+          EXPECT_EQ(DevicePage(d, phys, 0)[0], GetParam() == 0xFA ? 0x23 : 0x41);
+          for (u32 pg = 1; pg < 8; ++pg) EXPECT_FALSE(Programmed(d, phys, pg)) << pg;
+        } else {
+          EXPECT_TRUE(Holds(d, l, phys)) << l;
+        }
+      }
+      if (!p.ubi) continue;
+      for (u32 j = 0; j < p.psize - p.lsize; ++j) {
+        const u32 l = kFillFirst[i] + j, phys = kit::KthGood(bad, p.lsize + j, p.pstart);
+        if (phys >= p.pstart + p.psize) continue;  // no room: unmapped
+        used.insert(phys);
+        SCOPED_TRACE("fill " + std::to_string(l) + " at " + std::to_string(phys));
+        if (Blanks() && l == 30) {
+          EXPECT_TRUE(Untouched(d, phys));
+          continue;
+        }
+        const std::vector<u8> t = DevicePage(d, phys, 0);
+        if (GetParam() == 0xFA) {
+          EXPECT_EQ(std::vector<u8>(t.begin(), t.begin() + 4), (std::vector<u8>{0x23, 0x49, 0x42, 0x55}));
+        } else {
+          EXPECT_EQ(t, Template(i));
+        }
+        for (u32 pg = 1; pg < 8; ++pg) EXPECT_FALSE(Programmed(d, phys, pg)) << pg;
+      }
+    }
+    // Physical 0, the plain partition's spare blocks and every block no map
+    // entry reached are never written.
+    for (u32 b = 0; b < 64; ++b)
+      if (!used.count(b)) {
+        EXPECT_TRUE(Untouched(d, b)) << b;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, UbiJob, ::testing::Values(0x11Au, 0xFAu, 0x104u));
+
+// 0xFD on this build's device, both maps narrowed to blocks 0..23: a plain
+// partition {0, 4, 1, 6} and UBI partitions {4, 6, 8, 10} and {10, 3, 20, 6}
+// (data 1..13, fills 14..17 and 18..20). Page 0 of physical block 0 holds
+// each socket's boot record; the header block is never copied.
+class Ip8855eJob : public JobTest {};
+
+TEST_F(Ip8855eJob, BootRecordPerSocketInBlockZero) {
+  Set("Bad block handling type", 0xFD);
+  UseMarkedPreset();
+  MakeImage(14);
+  std::vector<u8>& img = cfg.host.image;
+  const u32 pb = PageBytes();
+  std::fill(img.begin(), img.begin() + 64 * pb, 0xFF);
+  const Part parts[3] = {{0, 4, 1, 6, false}, {4, 6, 8, 10, true}, {10, 3, 20, 6, true}};
+  Le32(&img[4], 3);
+  for (u32 i = 0; i < 3; ++i) {
+    Le32(&img[512 + 16 * i], parts[i].lstart);
+    Le32(&img[516 + 16 * i], parts[i].lsize);
+    Le32(&img[520 + 16 * i], parts[i].pstart);
+    Le32(&img[524 + 16 * i], parts[i].psize);
+    img[752 + i] = parts[i].ubi ? 1 : 0;
+  }
+  NarrowMaps(0, 24);
+  PoweredJob();
+  EraseProgramVerify(24);
+  EXPECT_TRUE(FailReports().empty());
+  const u8 starts[4][8] = {{0x00, 0x02, 0, 0, 0x00, 0x05, 0, 0},
+                           {0x40, 0x02, 0, 0, 0x40, 0x05, 0, 0},
+                           {0x40, 0x02, 0, 0, 0x80, 0x05, 0, 0},
+                           {0x40, 0x02, 0, 0, 0x40, 0x05, 0, 0}};
+  const u8 head[24] = {0x53, 0x34, 0x35, 0x33, 0x1F, 0x0B, 0x0E, 0x0E, 0x0F, 0x0E, 0x00, 0x00,
+                       0x33, 0x00, 0x00, 0x00, 0x05, 0x03, 0x03, 0x01, 0x40, 0x40, 0x01, 0x01};
+  for (int d = 0; d < 4; ++d) {
+    SCOPED_TRACE("DUT " + std::to_string(d + 1));
+    std::vector<u8> want(head, head + 24);
+    want.insert(want.end(), starts[d], starts[d] + 8);
+    want.insert(want.end(), 16, 0xFF);
+    const u8 tail4[] = {0x00, 0x04, 0x00, 0x00};
+    want.insert(want.end(), tail4, tail4 + 4);
+    want.insert(want.end(), 8, 0xFF);
+    const std::vector<u8> b0 = DevicePage(d, 0, 0);
+    EXPECT_EQ(std::vector<u8>(b0.begin(), b0.begin() + 60), want);
+    EXPECT_EQ(std::vector<u8>(b0.begin() + 60, b0.begin() + 2048), std::vector<u8>(2048 - 60, 0xFF));
+    for (u32 pg = 1; pg < 64; ++pg) EXPECT_FALSE(Programmed(d, 0, pg)) << pg;
+    const std::vector<u32> bad = MarkedBlocks(d);
+    for (u32 i = 0; i < 3; ++i)
+      for (u32 k = 0; k < parts[i].lsize; ++k)
+        EXPECT_TRUE(Holds(d, parts[i].lstart + 1 + k, kit::KthGood(bad, k, parts[i].pstart)));
+  }
+  // DUT3 (block 17 bad): entry 1's last fill block has no room, 8..16 hold
+  // data and three fills, 17 nothing.
+  EXPECT_TRUE(Untouched(2, 17));
+  EXPECT_TRUE(Programmed(2, 16, 0));
+  EXPECT_TRUE(Programmed(0, 17, 0));
+}
+
+}  // namespace
+}  // namespace enginetest
