@@ -106,6 +106,10 @@
 #include "schemes/partition/BBMgr_H4XX_UBIFS.h"
 #include "schemes/partition/BBMgr_HUMAX_UBI.h"
 #include "schemes/partition/BBMgr_IP8850E_MICRON_UBI.h"
+#include "schemes/bbt/BBMgr_MPF_MECC.h"
+#include "schemes/bbt/BBMgr_GMPF_NFC_IMX35_BBT.h"
+#include "schemes/bbt/BBMgr_Skip_SG_BBT.h"
+#include "schemes/bbt/BBMgr_Skip_SG_BBT_MPF.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -221,13 +225,13 @@ const BBSchemeRow kRows[] = {
     {0xD7, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", BBMgr_SkipMPF_V21::Construct},  // 82
     {0xD9, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP", BBMgr_Skip_MPF_OMAP::Construct},  // 83
     {0xA9, "PAN No Map Config style", "..\\BBMgr_PAN_No_Map_Config", nullptr},  // 84
-    {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", nullptr},  // 85
+    {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", BBMgr_GMPF_NFC_IMX35_BBT::Construct},  // 85
     {0xDB, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM", BBMgr_QMP_spBBM::Construct},  // 86
     {0xB6, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04", BBMgr_NC_L300_04::Construct},  // 87
     {0xDE, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA", nullptr},  // 88
     {0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2", BBMgr_HarmanMPF_V2::Construct},  // 89
     {0xE1, "Boot Rom", "..\\BBMgr_BootRom.cpp", BBMgr_BootRom::Construct},  // 90
-    {0xE3, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT", nullptr},  // 91
+    {0xE3, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT", BBMgr_SG_BBT::Construct},  // 91
     {0xE6, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC.cpp", BBMgr_Monahans_InternalECC::Construct},  // 92
     {0xE9, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2.cpp", BBMgr_Monahans_InternalECC_V2::Construct},  // 93
     {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306", nullptr},  // 94
@@ -241,13 +245,13 @@ const BBSchemeRow kRows[] = {
     {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::Construct},  // 101
     {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", BBMgr_MBBS_MPF::Construct},  // 102
     {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", BBMgr_PantechH9_Skip::Construct},  // 103
-    {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", nullptr},  // 104
+    {0xF4, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF", BBMgr_SG_BBT_MPF::Construct},  // 104
     {0xDA, "HYUNDAI", "..\\BBMgr_HyundaiTelecom.cpp", BBMgrHYUNDAI::Construct},  // 105
     {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", BBMgr_Skip_BBT::Construct},  // 106
     {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC.cpp", BBMgr_Monahans_with_BCH_ECC::Construct},  // 107
     {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC::Construct},  // 108
     {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", nullptr},  // 109
-    {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", nullptr},  // 110
+    {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", BBMgr_MPF_MECC::Construct},  // 110
     {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC::Construct},  // 111
     {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", nullptr},  // 112
     {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113

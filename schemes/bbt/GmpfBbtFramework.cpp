@@ -66,11 +66,11 @@ void GmpfBbtFramework::Initialize() {
   MarkSettings marks;
   if (!m_pSpecialBBMark && !MarkSettingsRead(marks)) return;
   Post(Member().banner, __DATE__, __TIME__, (int)m_dwBBTEnabled, (int)alg_debug);
-  const GmpfCodedPage* coded = Member().coded;
-  if (m_dwBBTEnabled == 0 && coded != nullptr &&
-      (m_mainarea_sz_bytes != coded->main_bytes || m_spare_sz_bytes != coded->spare_bytes ||
-       m_dev_blocks > coded->max_blocks)) {
-    Raise(552, __LINE__, file, coded->refusal);
+  GmpfPageGeometry geo = {};
+  if (m_dwBBTEnabled == 0 && TableGeometry(geo) &&
+      (m_mainarea_sz_bytes != geo.main_bytes || m_spare_sz_bytes != geo.spare_bytes ||
+       m_dev_blocks > geo.max_blocks)) {
+    Raise(552, __LINE__, file, geo.refusal);
     return;
   }
 
@@ -256,7 +256,7 @@ void GmpfBbtFramework::PrintMappedBlocks(u32 s) {
   for (u32 k = 0; k < m_num_listed[s]; ++k) {
     const u32 b = m_bad_list_p[s][k].blk;
     const u32 to = b < m_dev_blocks ? m_dwBlockMap[s][b] : b;
-    if (to == b)
+    if (to == b && !MappedFormAlways())
       Post("SKT:%d, Blocks mapped %d --> Not used", (int)(4 - s), (int)b);
     else
       Post("SKT:%d, Blocks mapped %d --> %d", (int)(4 - s), (int)b, (int)to);
@@ -353,18 +353,36 @@ void GmpfBbtFramework::TablePageBuild(u32 s, u32 blk) {
   if (Member().coded != nullptr) CodedPageBuild(s, blk, *Member().coded);
 }
 
+bool GmpfBbtFramework::TableGeometry(GmpfPageGeometry& g) const {
+  const GmpfCodedPage* coded = Member().coded;
+  if (coded == nullptr) return false;
+  g = {coded->main_bytes, coded->spare_bytes, coded->max_blocks, coded->refusal};
+  return true;
+}
+
+void GmpfBbtFramework::BitmapFill(u32 s, u32 blk, Bbt0Table::POSITION_RULE rule, u32 area_bytes) {
+  u8* buf = m_pTableBuf[s].get();
+  for (u32 k = 0; k < m_num_listed[s]; ++k) {
+    const u32 b = m_bad_list_p[s][k].blk;
+    const u8 now = Bbt0Table::MarkBad(buf, area_bytes, b, rule);
+    if (alg_debug > 1)
+      Post("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", (unsigned)(4 - s),
+           (unsigned)(m_dev_blocks - blk), (int)b, (unsigned)rule(b >> 2), (unsigned)now,
+           (unsigned)(b & 3));
+  }
+}
+
+void GmpfBbtFramework::JobBlockSet(u32 blk, bool on) {
+  m_flashapi_p->BlockFlagSet(BLOCK_MAP_ERASE, blk, on);
+  m_flashapi_p->BlockFlagSet(BLOCK_MAP_PROGRAM, blk, on);
+  m_flashapi_p->BlockFlagsApply();
+}
+
 void GmpfBbtFramework::CodedPageBuild(u32 s, u32 blk, const GmpfCodedPage& l) {
   u8* buf = m_pTableBuf[s].get();
   const u32 bytes = m_page_sz_bytes;
   Bbt0Table::MarkerWrite(buf + l.marker_at, blk != m_dev_blocks - 1, l.marker_ff);
-  for (u32 k = 0; k < m_num_listed[s]; ++k) {
-    const u32 b = m_bad_list_p[s][k].blk;
-    const u8 now = Bbt0Table::MarkBad(buf, m_mainarea_sz_bytes, b);
-    if (alg_debug > 1)
-      Post("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", (unsigned)(4 - s),
-           (unsigned)(m_dev_blocks - blk), (int)b, (unsigned)(b >> 2), (unsigned)now,
-           (unsigned)(b & 3));
-  }
+  BitmapFill(s, blk, Bbt0Table::PlainPosition, m_mainarea_sz_bytes);
   if (m_dev_word_size == 2) SwapEndianBuff(buf, bytes);
   for (u32 k = 0; k < bytes / 512; ++k) {
     u8* out = buf + l.code_at + 3 * k;
@@ -399,6 +417,29 @@ void GmpfBbtFramework::Flexmemcpy(u8* dst, const u16* src, u32 n, u32 width) {
   if (n == 0) n = m_page_sz_words;
   if (!bbm::BusWordsToBytes(dst, reinterpret_cast<const u8*>(src), n, width))
     Raise(553, __LINE__, Member().file, "Flexmemcpy Error\n");
+}
+
+void GmpfBbtFramework::TableSearchTrace(int idx) {
+  const char* who = ReadTracePrefix();
+  if (who == nullptr || !((alg_debug != 0 && idx == 0) || (alg_debug > 2 && idx < 10))) return;
+  Post("%s- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", who, idx,
+       (unsigned)(m_dev_blocks - kTablePages + (u32)idx), (unsigned)m_page_size);
+}
+
+void GmpfBbtFramework::TablePageTrace(u32 s, int idx) {
+  const char* who = ReadTracePrefix();
+  if (who == nullptr || alg_debug <= 1) return;
+  const u8* page = m_pTableBuf[s].get();
+  Post("%s- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", who, (int)s,
+       (unsigned)(m_dev_blocks - kTablePages + (u32)idx), idx, (unsigned)m_page_size,
+       (unsigned)theLM_Phapi.ActiveDUTMaskGet(), (unsigned)s,
+       (unsigned)(m_page_sz_bytes > 513 ? page[512] : 0), (unsigned)(m_page_sz_bytes > 513 ? page[513] : 0));
+}
+
+void GmpfBbtFramework::TableFoundTrace(u32 s, int idx) {
+  if (ReadTracePrefix() == nullptr || alg_debug == 0) return;
+  Post("BB-Signature found in device: %d  block: %d  index: %d", (int)(4 - s),
+       (int)(m_dev_blocks - kTablePages + (u32)idx), idx);
 }
 
 int GmpfBbtFramework::TableAnalyze(int idx, u16** data, Bbt0Table::POSITION_RULE rule) {

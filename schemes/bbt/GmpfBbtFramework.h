@@ -46,6 +46,15 @@ struct GmpfCodedPage {
   void (*code)(u8* buf, u8* out, int offset);
 };
 
+// The one page geometry a member's table page fits, and the 552 text that
+// refuses any other when tables are built.
+struct GmpfPageGeometry {
+  u32 main_bytes;
+  u32 spare_bytes;
+  u32 max_blocks;
+  const char* refusal;
+};
+
 // What tells the members apart in the framework's own code.
 struct GmpfBbtMember {
   enum PAGE_LINE_E { PAGE_LINE_ALWAYS, PAGE_LINE_TABLES_ON, PAGE_LINE_NEVER };
@@ -128,9 +137,19 @@ class GmpfBbtFramework : public BBMgr_Qualcomm {
   // The reading members' trace lines: before the page of index i is looked
   // at, after socket s's page is in m_pTableBuf[s], and when it holds a
   // table.
-  virtual void TableSearchTrace(int /*idx*/) {}
-  virtual void TablePageTrace(u32 /*s*/, int /*idx*/) {}
-  virtual void TableFoundTrace(u32 /*s*/, int /*idx*/) {}
+  // By default they are the event-log lines of a member whose
+  // ReadTracePrefix is not null.
+  virtual void TableSearchTrace(int idx);
+  virtual void TablePageTrace(u32 s, int idx);
+  virtual void TableFoundTrace(u32 s, int idx);
+  // The listing shows a block mapped to itself as "--> %d" too, not as
+  // "--> Not used".
+  virtual bool MappedFormAlways() const { return false; }
+  // The member's name at the head of its read-back lines; null: no lines.
+  virtual const char* ReadTracePrefix() const { return nullptr; }
+  // The geometry refused when tables are on; false: any geometry. The
+  // default is that of the member's coded page.
+  virtual bool TableGeometry(GmpfPageGeometry& g) const;
   // The table of socket s, read at index idx, lists its own block b as bad.
   // The block is not recorded; the member decides what the job does with it.
   virtual void OwnBlockListed(u32 /*s*/, u32 /*b*/, int /*idx*/, u32 /*debug*/) {}
@@ -140,6 +159,15 @@ class GmpfBbtFramework : public BBMgr_Qualcomm {
   // placed by rule, is ORed into m_pTableBBInfo. 0 for idx past the four
   // table pages, else 1.
   int TableAnalyze(int idx, u16** data, Bbt0Table::POSITION_RULE rule);
+
+  // Clears the pair of every block of socket s's list in m_pTableBuf[s] at
+  // the page byte the rule gives (a byte at or past area_bytes is left), with
+  // the "Adding B.Blk#" line above debug level 1; blk is the table's
+  // logical block.
+  void BitmapFill(u32 s, u32 blk, Bbt0Table::POSITION_RULE rule, u32 area_bytes);
+  // Selects (on) or deselects logical block blk in the erase and program
+  // maps and applies the change.
+  void JobBlockSet(u32 blk, bool on);
 
   // Formats into m_szLogBuf (cut to its size) and posts the line.
   void Post(const char* fmt, ...) PRINTF_LIKE(2, 3);

@@ -1,0 +1,93 @@
+#include "schemes/bbt/SgPartitionTable.h"
+
+#include <cstdio>
+
+#include "bbm/SchemeSupport.h"
+#include "platform/FlashProgAPI.h"
+#include "schemes/bbt/SgBbtTable.h"
+
+namespace sgbbt {
+
+namespace {
+const char kAttributeFormat[] = "QMP Partition %d Attribute";
+}  // namespace
+
+void SgPartitionTable::Read(Order order) {
+  const qmp::SettingFormats& f = qmp::kQmpFormats;
+  const char* const formats[4] = {f.start, f.end, f.length, kAttributeFormat};
+  const u32 dev = m_scheme.m_dev_blocks;
+  for (u32 i = 0; i < qmp::kPartitions; ++i) {
+    u32* const values[4] = {&m_start[i], &m_end[i], &m_length[i], &m_attribute[i]};
+    for (u32 k = 0; k < 4; ++k) {
+      char name[qmp::SettingNameStore::kNameMax];
+      std::snprintf(name, sizeof name, formats[k], (int)i + 1);
+      m_scheme.SFValueGetPrivate(name, values[k], __LINE__, m_view.File());
+    }
+    m_size[i] = m_end[i] - m_start[i] + 1;
+    const char* text = nullptr;
+    if (m_end[i] != qmp::kUnused && m_end[i] > dev) {
+      text = "Partition End Address exceeds device size.";
+    } else if (m_view.Used(i)) {
+      if (m_end[i] < m_start[i]) {
+        text = "Partition Start address exceeds end address.";
+      } else if (m_size[i] < m_length[i]) {
+        text = "Partition length exceeds partition size.";
+      } else if (order == ASCENDING) {
+        if (i > 0 && (!m_view.Used(i - 1) || m_start[i] <= m_end[i - 1])) text = "Partition overlap.";
+      } else {
+        for (u32 j = 0; j < i && text == nullptr; ++j)
+          if (m_view.Used(j) && m_start[i] <= m_end[j] && m_start[j] <= m_end[i])
+            text = "Partition overlap.";
+      }
+    }
+    if (text != nullptr) {
+      m_view.Raise553(text);
+      return;
+    }
+  }
+}
+
+bool SgPartitionTable::DataCheck(u32 i) const {
+  const u32 dev = m_scheme.m_dev_blocks;
+  const char* text = nullptr;
+  const u64 data_end = (u64)m_start[i] + m_length[i];
+  if ((s32)m_start[i] < 0 || m_start[i] > dev)
+    text = "Partition Start Address is invalid value.";
+  else if ((s32)data_end < 0 || data_end > dev)
+    text = "Partition Length is invalid value.";
+  else if (data_end > dev - 2)
+    text = "Partition data overlap the BB-table blocks.";
+  if (text == nullptr) return true;
+  m_view.Raise553(text);
+  return false;
+}
+
+void SgPartitionTable::SelectData() {
+  FlashProgAPI* api = m_scheme.m_flashapi_p;
+  const u32 dev = m_scheme.m_dev_blocks;
+  bbm::ProgramMapSet(api, dev, 0, dev, false);
+  for (u32 i = 0; i < qmp::kPartitions; ++i) {
+    if (!m_view.Used(i)) continue;
+    if (!DataCheck(i)) return;
+    bbm::ProgramMapSet(api, dev, m_start[i], m_length[i], true);
+  }
+}
+
+bool SgPartitionTable::MapSocket(u32 s, u32* map) const {
+  for (u32 i = 0; i < qmp::kPartitions; ++i) {
+    if (!m_view.Used(i)) continue;
+    if (!m_view.EnoughCheck(s, i, m_view.BadCount(s, i), qmp::kNotEnoughDut)) return false;
+    if (map != nullptr) m_view.Walk(s, i, map);
+  }
+  return true;
+}
+
+bool SgPartitionTable::OverlapCheck(SgBbtTable& table, u32 s) const {
+  // One report per socket: the first partition that meets a table fails it.
+  bool reported = false;
+  for (u32 i = 0; i < qmp::kPartitions && !reported; ++i)
+    if (m_view.Used(i) && !table.OverlapCheck(s, m_start[i], m_length[i], &reported)) return false;
+  return true;
+}
+
+}  // namespace sgbbt

@@ -1,0 +1,63 @@
+// SgPartitionTable: the sixteen partitions of the SG table schemes, read from
+// the QMP partition settings plus an Attribute, with the limits that keep the
+// block maps sound, the job-map edits and the per-partition skip maps.
+//
+//   Start .. Start + Length - 1   image data, skip-mapped past bad blocks
+//   .. End                        spare blocks of the partition
+//
+// Start 0xFFFFFFFF marks an unused entry. An End equal to the device's block
+// count, or unset on a used entry, passes the reading and stops the map
+// building with error 32.
+#pragma once
+#include "bbm/BadBlockMgr.h"
+#include "schemes/partition/QmpPartitionTable.h"
+#include "platform/types.h"
+
+namespace sgbbt {
+
+class SgBbtTable;
+
+class SgPartitionTable {
+ public:
+  // How used entries may lie against each other: any order without sharing
+  // a block, or ascending from entry 0 without holes.
+  enum Order { ANY_ORDER, ASCENDING };
+
+  SgPartitionTable(BadBlockMgr& scheme, const char* file)
+      : m_scheme(scheme), m_view(scheme, m_start, m_end, m_length, m_size, file) {}
+
+  const qmp::QmpPartitionTable& View() const { return m_view; }
+  u32 Attribute(u32 i) const { return m_attribute[i]; }
+
+  // Reads the 16 entries ("QMP Partition %d Start", End, Length, Attribute,
+  // numbered from 1; each required), in order, each checked right after it
+  // is read: an End above the device and not 0xFFFFFFFF, then, on a used
+  // entry, End < Start, Size < Length and an overlap (order) raise 553.
+  void Read(Order order);
+  // Every block out of the program map, then each used entry's data
+  // selected after its checks: Start above the device ("Partition Start
+  // Address is invalid value."), data past the device ("Partition Length is
+  // invalid value.") or reaching the two table blocks ("Partition data
+  // overlap the BB-table blocks.") raise 553. No BlockFlagsApply.
+  void SelectData();
+  // The limits of SelectData without its edits (the data must stay below
+  // the two table blocks); false when it raised.
+  bool DataCheck(u32 i) const;
+  // Socket s's map: each used entry's bad count, the "Not enough blocks in
+  // partition %d on DUT%d \n" report and the walk. False when the report
+  // leaves the host no socket.
+  bool MapSocket(u32 s, u32* map) const;
+  // The overlap check of the tables over each used entry's data.
+  bool OverlapCheck(SgBbtTable& table, u32 s) const;
+
+ private:
+  BadBlockMgr& m_scheme;
+  u32 m_start[qmp::kPartitions] = {};
+  u32 m_end[qmp::kPartitions] = {};
+  u32 m_length[qmp::kPartitions] = {};
+  u32 m_size[qmp::kPartitions] = {};
+  u32 m_attribute[qmp::kPartitions] = {};
+  qmp::QmpPartitionTable m_view;
+};
+
+}  // namespace sgbbt
