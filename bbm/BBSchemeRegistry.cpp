@@ -110,6 +110,7 @@
 #include "schemes/bbt/BBMgr_GMPF_NFC_IMX35_BBT.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT_MPF.h"
+#include "schemes/reservoir/BBMgr_GBBM2_UPCB.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -146,7 +147,7 @@ const BBSchemeRow kRows[] = {
     {0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5", BBMgr_MODE5::Construct},  // 4
     {0xB, "File System style", "..\\BBMgr_FS", nullptr},  // 5
     {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2.cpp", BBMgr_GBBM2::Construct},  // 6
-    {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr},  // 7
+    {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB.cpp", BBMgr_GBBM2_UPCB::Construct},  // 7
     {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", BBMgr_Skip_PalmOne::Construct},  // 8
     {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", BBMgr_Voicemate2::Construct},  // 9
     {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", BBMgr_Skip_BBMark::Construct},  // 10

@@ -34,12 +34,95 @@
 
 inline constexpr char kGbbm2File[] = "..\\BBMgr_GBBM2.cpp";
 
+namespace reservoir {
+
+// What a GBBM2 member changes in the shared pages and their placement.
+struct GBBM2_PCB_OPTIONS {
+  // Spare rule of 512-word pages: by the bus width, or the 8-bit rule on
+  // every bus.
+  bool small_spare_by_bus;
+  // 2048-word pages are composed like 1024-word ones (else "Under
+  // development.").
+  bool large_2048;
+  // On large pages UPCB#2 carries the header and the unlocked map as UPCB#1
+  // does (naming UPCB#1), and both UPCB page 0s lie over the image's page.
+  bool both_upcbs;
+};
+
+// The page buffers of a GBBM2 member and the building and placement of its
+// PCB pages, held by the scheme next to its reservoir core.
+class Gbbm2PcbSet {
+ public:
+  enum { PCB_PAGES = 5 };
+
+  Gbbm2PcbSet(BadBlockMgr& mgr, ReservoirCore& core, const char* file,
+              const GBBM2_PCB_OPTIONS& options)
+      : m_bus_width((u8)mgr.m_dev_width),
+        m_pcb_page_bytes(mgr.m_dev_word_size * (mgr.m_page_size + mgr.m_spare_sz_words)),
+        m_mgr(mgr),
+        m_core(core),
+        m_file(file),
+        m_options(options) {}
+  Gbbm2PcbSet(const Gbbm2PcbSet&) = delete;
+  Gbbm2PcbSet& operator=(const Gbbm2PcbSet&) = delete;
+  ~Gbbm2PcbSet() { BuffersFree(); }
+
+  // Allocates (once) and fills with 0xFF every page buffer.
+  void BuffersPrepare();
+  void BuffersFree();
+
+  // The rest of PCBBufferGenerate once the blocks are chosen: every
+  // socket's pages; result 1 when a socket failed here was the last one.
+  int Generate(int result);
+
+  // The first steps of PageDataGet: 40 for a block or page out of range
+  // (prog_blocks is the member's NumBlocksProgGet), the image window for a
+  // user block. True when the call is served.
+  bool UserPageServe(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* data[4],
+                     ImagePageInfo& impi, u32 prog_blocks);
+  // PageDataGet of PCB logical block blk. page0_base is the image page the
+  // large-page page 0 of this block lies over (null: the 0xFF page).
+  void Place(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* data[4],
+             ImagePageInfo& impi, const u8* page0_base);
+
+  // The spare of a 512-byte page (16 bytes) and of a large page (bytes
+  // 0..7) for special_block 0..4.
+  void SmallSpareWrite(u8* data, u8* spare, u8 special_block);
+  void LargeSpareWrite(u8* spare, u8 special_block);
+
+  u8 m_bus_width;
+  u32 m_pcb_page_bytes;
+  // Per special_block and socket; the shared 0xFF page; per socket the
+  // page put together for large pages. From the module heap.
+  u8* m_pcb_page_p[PCB_PAGES][4] = {};
+  u8* m_ff_page_p = nullptr;
+  u8* m_compose_page_p[4] = {};
+
+ private:
+  bool Exchanged() const;
+  PCB_SPARE_RULE_E Rule() const;
+  // The spare rule of this device, or the 552 of a page size (or a spare
+  // too small for its rule) that has none.
+  void SpareRuleCheck();
+  // Builds special_block 0..4 of socket d.
+  void PagesBuild(u32 d, bool exchange);
+  // The large page of PCB block k into each socket's compose buffer.
+  void PagesCompose(u32 k, u32 page, u8* data[4], const u8* page0_base);
+
+  BadBlockMgr& m_mgr;
+  ReservoirCore& m_core;
+  const char* const m_file;
+  const GBBM2_PCB_OPTIONS m_options;
+};
+
+}  // namespace reservoir
+
 class BBMgr_GBBM2 : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
-  enum { PCB_PAGES = 5, PCB_BLOCKS = 3 };
+  enum { PCB_PAGES = reservoir::Gbbm2PcbSet::PCB_PAGES, PCB_BLOCKS = 3 };
 
   void Initialize() override;
   void BlockNumTranslate(u32 logical, u32 phys[4]) override;
@@ -75,21 +158,12 @@ class BBMgr_GBBM2 : public BadBlockMgr {
   u32 (&m_UPCB2_blk)[4] = m_core.m_pcb_blk[1];
   u32 (&m_LPCB_blk)[4] = m_core.m_pcb_blk[2];
 
-  u8 m_bus_width = (u8)m_dev_width;
-  u32 m_pcb_page_bytes = m_dev_word_size * (m_page_size + m_spare_sz_words);
-  // Per special_block and socket; the shared 0xFF page; per socket the
-  // page put together for 1024-word devices. From the module heap.
-  u8* m_pcb_page_p[PCB_PAGES][4] = {};
-  u8* m_ff_page_p = nullptr;
-  u8* m_compose_page_p[4] = {};
-
- private:
-  // The spare rule of this device, or the 552 of a page size (or a spare
-  // too small for its rule) that has none.
-  void SpareRuleCheck();
-  // Builds special_block 0..4 of socket d.
-  void PagesBuild(u32 d, bool exchange);
-  // The 1024-word page of PCB block k into each socket's compose buffer.
-  void PagesCompose(u32 k, u32 page, u8* data[4], ImagePageInfo& impi);
-  void BuffersFree();
+  reservoir::Gbbm2PcbSet m_pcb{*this, m_core, kGbbm2File,
+                               reservoir::GBBM2_PCB_OPTIONS{true, false, false}};
+  // The buffers under their names.
+  u8& m_bus_width = m_pcb.m_bus_width;
+  u32& m_pcb_page_bytes = m_pcb.m_pcb_page_bytes;
+  u8* (&m_pcb_page_p)[PCB_PAGES][4] = m_pcb.m_pcb_page_p;
+  u8*& m_ff_page_p = m_pcb.m_ff_page_p;
+  u8* (&m_compose_page_p)[4] = m_pcb.m_compose_page_p;
 };
