@@ -111,6 +111,9 @@
 #include "schemes/bbt/BBMgr_Skip_SG_BBT.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT_MPF.h"
 #include "schemes/reservoir/BBMgr_GBBM2_UPCB.h"
+#include "schemes/reserved/BBMgr_Datalight_v3.h"
+#include "schemes/reserved/BBMgr_Datalight_v41.h"
+#include "schemes/reserved/BBMgr_Datalight_v41_OMAP.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -174,7 +177,7 @@ const BBSchemeRow kRows[] = {
     {0x70, "AMAX GBBM v2.2", "..\\BBMgr_GBBM22_AMAX.cpp", BBMgr_GBBM22_AMAX::Construct},  // 30
     {0x78, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", BBMgr_SkipMPF_OMAP::Construct},  // 31
     {0x6F, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory.cpp", BBMgr_SAMSUNG_Pocketmory::Construct},  // 32
-    {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3", nullptr},  // 33
+    {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3.cpp", BBMgrDatalight_v3::Construct},  // 33
     {0x69, "Marvell File System", "..\\BBMgr_Marvell", BBMgr_Marvell::Construct},  // 34
     {0x63, "MTK File Trans format", "..\\BBMgr_MTK.cpp", BBMgr_MTK::Construct},  // 35
     {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map", nullptr},  // 36
@@ -219,8 +222,8 @@ const BBSchemeRow kRows[] = {
     {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR", nullptr},  // 75
     {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT", nullptr},  // 76
     {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP", nullptr},  // 77
-    {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41", nullptr},  // 78
-    {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP", nullptr},  // 79
+    {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41.cpp", BBMgrDatalight_v41::Construct},  // 78
+    {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP.cpp", BBMgrDatalight_v41_OMAP::Construct},  // 79
     {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP.cpp", BBMgr_MTK_MTD_MP::Construct},  // 80
     {0xD6, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS", nullptr},  // 81
     {0xD7, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", BBMgr_SkipMPF_V21::Construct},  // 82
