@@ -30,7 +30,7 @@ void BBMgr_Visteon_UBI::Initialize() {
   JobSet();
   u32* const starts[4] = {&m_MTD1_StartBLK, &m_MTD2_StartBLK, &m_MTD3_StartBLK, &m_MTD4_StartBLK};
   for (int k = 0; k < 4; ++k) {
-    char name[24], trace[40];
+    char name[32], trace[48];
     std::snprintf(name, sizeof name, "MTD%d Start block", k + 1);
     u32 v = qmp::kUnused;
     if (!m_flashapi_p->SpecialFeatureGet(name, &v)) continue;
