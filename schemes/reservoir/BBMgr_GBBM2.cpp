@@ -184,15 +184,7 @@ int Gbbm2PcbSet::Generate(int result) {
   for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
     memset(m_pcb_page_p[PCB_PAGE_UNLOCKED_MAP][d], 0xFF, m_pcb_page_bytes);
     memset(m_pcb_page_p[PCB_PAGE_LOCKED_MAP][d], 0xFF, m_pcb_page_bytes);
-    if (m_mgr.m_num_listed[d] > PCB_MAP_ENTRIES) {
-      char line[96];
-      snprintf(line, sizeof line, "Map table is too small for %d blocks on DUT%d \n",
-               (int)m_mgr.m_num_listed[d], (int)(d + 1));
-      m_core.Post(line);
-      if (m_mgr.m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << d), 0, 1) == 0)
-        result = 1;
-      continue;
-    }
+    if (!m_core.MapFits(d, PCB_MAP_ENTRIES, result)) continue;
     // No page byte is written before the device is known to have a rule.
     if (!rule_checked) {
       SpareRuleCheck();

@@ -140,15 +140,7 @@ int Gbbm22Scheme::PCBBufferGenerate() {
   for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
     for (u32 sb : {G22_PAGE_UNLOCKED_MAP, G22_PAGE_LOCKED_MAP, G22_PAGE_PARTITION, G22_PAGE_EPIA})
       memset(m_pcb_page_p[sb][d], 0xFF, m_pcb_page_bytes);
-    if (m_mgr.m_num_listed[d] > MAP_LIMIT) {
-      char line[96];
-      snprintf(line, sizeof line, "Map table is too small for %d blocks on DUT%d \n",
-               (int)m_mgr.m_num_listed[d], (int)(d + 1));
-      m_core.Post(line);
-      if (m_mgr.m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << d), 0, 1) == 0)
-        result = 1;
-      continue;
-    }
+    if (!m_core.MapFits(d, MAP_LIMIT, result)) continue;
     // No page byte is written before the device is known to have a layout.
     if (!checked) {
       layout = LayoutCheck();

@@ -26,6 +26,16 @@ void ReservoirCore::Post(const char* text) {
   if (m_mgr.m_flashapi_p != nullptr) m_mgr.m_flashapi_p->EventLogPost(text);
 }
 
+bool ReservoirCore::MapFits(u32 d, u32 entries, int& result) {
+  if (m_mgr.m_num_listed[d] <= entries) return true;
+  char line[96];
+  snprintf(line, sizeof line, "Map table is too small for %d blocks on DUT%d \n",
+           (int)m_mgr.m_num_listed[d], (int)(d + 1));
+  Post(line);
+  if (m_mgr.m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << d), 0, 1) == 0) result = 1;
+  return false;
+}
+
 void ReservoirCore::LimitRead() {
   m_mgr.SFValueGetPrivate(kUnlockedStart, &m_UnlockedAreaStartBlk, __LINE__, m_file);
   u32 rba_blocks = 0;

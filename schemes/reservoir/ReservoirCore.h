@@ -99,6 +99,9 @@ class ReservoirCore {
   void Raise(u32 code, u16 line, const char* text);
   // One line to the host's event log.
   void Post(const char* text);
+  // False for a socket listing more bad blocks than its map pages hold: the
+  // event line, and the socket failed (result 1 when no socket is left).
+  bool MapFits(u32 d, u32 entries, int& result);
 
  private:
 
