@@ -20,6 +20,8 @@
 #include "frame/LM_Phapi.h"
 #include "platform/rtos.h"
 
+static const char kFile[] = "StdNandMark";
+
 namespace {
 
 constexpr u8 CMD_SERIAL_INPUT = 0x80;
@@ -52,7 +54,7 @@ void StdNand::ForEachInitialBadBlock(Visit visit) {
 
 void StdNand::WriteNewBadBlocks() {
   dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
-  if (ResetDevice() != 0) Raise(553, __LINE__, __FILE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Raise(553, __LINE__, kFile, "Unknown error calling ResetDie");
 
   // The page count comes from the scheme: more pages than a block has would
   // address the next block, a good one.
@@ -102,13 +104,13 @@ void StdNand::WriteNewBadBlocks() {
   }
 
   dbgprintf("\n");
-  if (ResetDevice() != 0) Raise(553, __LINE__, __FILE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Raise(553, __LINE__, kFile, "Unknown error calling ResetDie");
 }
 
 void StdNand::FillBadBlock() {
   stdnand::HostBuf buf(m_FlashProgAPI_p, m_PageBytes);
   if (!buf.get()) {
-    Raise(553, __LINE__, __FILE__, kNoFillBuffer);
+    Raise(553, __LINE__, kFile, kNoFillBuffer);
     return;
   }
   u8* zeros = buf.bytes();
@@ -142,14 +144,14 @@ void StdNand::MarkBadBlock() {
   // 16-bit bus the same word count is 4096 bytes and the zeros would land in
   // user data.
   if (m_MainAreaWords != 2048 || m_DataWidth != 8 || m_PageBytes <= kMarkOffsets[3]) {
-    Raise(552, __LINE__, __FILE__, "MarkBadBlock() can only run with large page device!");
+    Raise(552, __LINE__, kFile, "MarkBadBlock() can only run with large page device!");
     return;
   }
 
   {
     stdnand::HostBuf buf(m_FlashProgAPI_p, m_PageBytes);
     if (!buf.get()) {
-      Raise(553, __LINE__, __FILE__, kNoFillBuffer);
+      Raise(553, __LINE__, kFile, kNoFillBuffer);
       return;
     }
     u8* image = buf.bytes();
@@ -175,12 +177,12 @@ void StdNand::SetBadBlockMarks() {
   for (u32 b = 0; b < m_DevBlocks; ++b) {
     const u8 entry = m_PrimaryBadBlockInfo_p[b];
     if (entry && m_bb_mgr_p->ReportBadBlock(entry, b) != 0)
-      Raise(553, __LINE__, __FILE__, "Unknown error calling ReportBadBlock");
+      Raise(553, __LINE__, kFile, "Unknown error calling ReportBadBlock");
   }
   m_bb_mgr_p->PostBadBlockInfo();
   if (m_bb_mgr_p->BadBlocksReadNotify() != 0)
-    Raise(553, __LINE__, __FILE__, "unexpected number or position of bad blocks see eventlog");
+    Raise(553, __LINE__, kFile, "unexpected number or position of bad blocks see eventlog");
   Erase();
   m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-  if (ResetDevice() != 0) Raise(553, __LINE__, __FILE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Raise(553, __LINE__, kFile, "Unknown error calling ResetDie");
 }

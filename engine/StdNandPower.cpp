@@ -16,6 +16,8 @@
 #include "frame/LM_Phapi.h"
 #include "platform/rtos.h"
 
+static const char kFile[] = "StdNandPower";
+
 using stdnand::CmdCycle;
 using stdnand::SpinDelay;
 
@@ -80,12 +82,12 @@ int StdNand::SetUpPostPowerUp() {
   rtos::Delay(kIoEnableDelay);
 
   if (ResetDevice()) {
-    Raise(553, __LINE__, __FILE__, "Unknown error calling ResetDie");
+    Raise(553, __LINE__, kFile, "Unknown error calling ResetDie");
     return 1;
   }
   if (!m_bSafetyIdCheckOff) IDCheckLoop(kIdLoopRounds);
   if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p)) {
-    Raise(553, __LINE__, __FILE__,
+    Raise(553, __LINE__, kFile,
                      "Unknown error calling BadBlockMemUpdate");
     return 1;
   }
@@ -95,7 +97,7 @@ int StdNand::SetUpPostPowerUp() {
   if (m_MarkBadResult != 2) {
     // The scheme names blocks to be marked bad: keep the scan as it was.
     if (m_PrimaryCopy_p) {
-      Raise(553, __LINE__, __FILE__, "Memory Leak Detected");
+      Raise(553, __LINE__, kFile, "Memory Leak Detected");
       return 1;
     }
     m_PrimaryCopy_p = new u8[m_DevBlocks];
@@ -107,20 +109,20 @@ int StdNand::SetUpPostPowerUp() {
   for (u32 b = 0; b < m_DevBlocks; ++b) {
     const u8 info = m_PrimaryBadBlockInfo_p[b];
     if (info && m_bb_mgr_p->ReportBadBlock(info, b)) {
-      Raise(553, __LINE__, __FILE__, "Unknown error calling ReportBadBlock");
+      Raise(553, __LINE__, kFile, "Unknown error calling ReportBadBlock");
       return 1;
     }
   }
   m_bb_mgr_p->ReportBackBadBlock(m_PrimaryBadBlockInfo_p);
   m_bb_mgr_p->PostBadBlockInfo();
   if (m_bb_mgr_p->BadBlocksReadNotify()) {
-    Raise(553, __LINE__, __FILE__,
+    Raise(553, __LINE__, kFile,
                      "unexpected number or position of bad blocks see eventlog");
     return 1;
   }
 
   if (ResetDevice()) {
-    Raise(553, __LINE__, __FILE__, "Unknown error calling ResetDie");
+    Raise(553, __LINE__, kFile, "Unknown error calling ResetDie");
     return 1;
   }
   // The restore has no result of its own.

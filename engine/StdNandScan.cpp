@@ -24,6 +24,8 @@
 #include "platform/endian.h"
 #include "platform/rtos.h"
 
+static const char kFile[] = "StdNandScan";
+
 using stdnand::CmdCycle;
 using stdnand::HostBuf;
 using stdnand::SpinDelay;
@@ -77,7 +79,7 @@ int StdNand::GetRealBBMarkPage(int /*blk*/, int idx) {
 
 bool StdNand::IsBlockBad(u32 socket, u32 blk) {
   if (blk >= m_DevBlocks) {
-    Raise(32, __LINE__, __FILE__,
+    Raise(32, __LINE__, kFile,
                             "assert failed: nBlockNum<m_DevBlocks");
     return false;
   }
@@ -109,7 +111,7 @@ u16 StdNand::SpecialBBmarkCompare(u16* table) {
   if (m_ProgAPI_p->SpecialFeatureGet("Bad Block Flag Type", &flag_type) && flag_type) {
     u32 flag = 0;
     if (!m_ProgAPI_p->SpecialFeatureGet("Special BB flag", &flag)) {
-      Raise(552, __LINE__, __FILE__, "Cannot find Special BB mark");
+      Raise(552, __LINE__, kFile, "Cannot find Special BB mark");
       return 0;
     }
     *m_CompValueReg_p = (u16)(flag & 0xFFFF);
@@ -223,7 +225,7 @@ void StdNand::BBScanTableStyle() {
   HostBuf b0(m_ProgAPI_p, bytes), b1(m_ProgAPI_p, bytes), b2(m_ProgAPI_p, bytes),
       b3(m_ProgAPI_p, bytes);
   if (!b0.get() || !b1.get() || !b2.get() || !b3.get()) {
-    Raise(553, __LINE__, __FILE__, "No enough memory allocated\n");
+    Raise(553, __LINE__, kFile, "No enough memory allocated\n");
     return;
   }
   u16* bufs[4] = {static_cast<u16*>(b0.get()), static_cast<u16*>(b1.get()),
@@ -261,13 +263,13 @@ void StdNand::BBScanPageCheckStyle() {
   const u32 bytes = m_PageWords * 2;
   HostBuf data(m_ProgAPI_p, bytes);
   if (!data.get())
-    Raise(553, __LINE__, __FILE__, "NO enough memory for pcompdata\n");
+    Raise(553, __LINE__, kFile, "NO enough memory for pcompdata\n");
   HostBuf masks(m_ProgAPI_p, bytes);
   if (!masks.get())
-    Raise(553, __LINE__, __FILE__, "NO enough memory for pcompmask\n");
+    Raise(553, __LINE__, kFile, "NO enough memory for pcompmask\n");
   HostBuf results(m_ProgAPI_p, bytes);
   if (!results.get())
-    Raise(553, __LINE__, __FILE__, "NO enough memory for pcompresult\n");
+    Raise(553, __LINE__, kFile, "NO enough memory for pcompresult\n");
   if (!data.get() || !masks.get() || !results.get()) return;
   u16* cdata = static_cast<u16*>(data.get());
   u16* cmask = static_cast<u16*>(masks.get());
@@ -330,7 +332,7 @@ int StdNand::BBScanDefault(u8* info, bool& close) {
   HostBuf zeros(m_ProgAPI_p, m_bFill00InitialBB ? m_PageBytes : 0);
   if (m_bFill00InitialBB) {
     if (!zeros.get()) {
-      Raise(553, __LINE__, __FILE__,
+      Raise(553, __LINE__, kFile,
                               "No enough memory for Fill00 buffer");
       close = true;
       return -1;
@@ -560,7 +562,7 @@ void StdNand::CheckImageBadBlkmark(u32 words, u8** data,
                  "Datafile has invalid bad block mark: blk=%d, page=%d BBmark != NULL i =  %d\n",
                  (int)blk, (int)page, (int)i);
       m_ProgAPI_p->EventLogPost(text);
-      Raise(553, __LINE__, __FILE__, text);
+      Raise(553, __LINE__, kFile, text);
       return;
     }
 
@@ -586,7 +588,7 @@ void StdNand::CheckImageBadBlkmark(u32 words, u8** data,
              m_DataWidth == 16 && m_bUse8BitBadBlockMarking ? (int)byte_pos : 0,
              (int)m_BadBlkmarkOffset);
     m_ProgAPI_p->EventLogPost(text);
-    Raise(553, __LINE__, __FILE__, text);
+    Raise(553, __LINE__, kFile, text);
     return;
   }
 }

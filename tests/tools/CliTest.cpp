@@ -191,9 +191,8 @@ TEST_F(Cli, JsonSummaryParsesAndHoldsTheFacts) {
   Output o = Run({"--bad", "2:5,17", "--fault", "wrong-id:3", "--set", "No Such Setting=3", "--json", "-",
                   "--log", dir + "/log", "idcheck"});
   EXPECT_EQ(o.status, 1) << o.err;
-  size_t at = o.out.find("{\n");
-  ASSERT_NE(at, std::string::npos) << o.out;
-  std::string json = o.out.substr(at);
+  // Standard output holds the JSON document alone.
+  const std::string& json = o.out;
   Json j{json};
   EXPECT_TRUE(j.Parses()) << "stopped at " << j.i << ": " << json.substr(j.i, 40);
   for (const char* fact : {"\"operations\": [\"idcheck\"]", "\"socket\": 2, \"active\": true, \"verdict\": \"PASS\"",
@@ -203,7 +202,7 @@ TEST_F(Cli, JsonSummaryParsesAndHoldsTheFacts) {
                            "\"estimate_ns\": ", "\"tbers_ns\": 2000000", "\"Skt2 bad blocks= < 2> 5, 17,\""})
     EXPECT_NE(json.find(fact), std::string::npos) << "missing " << fact << " in\n" << json;
   EXPECT_NE(Slurp(dir + "/log").find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
-  EXPECT_NE(o.out.find("warning: setting \"No Such Setting\" was never read"), std::string::npos);
+  EXPECT_NE(o.err.find("warning: setting \"No Such Setting\" was never read"), std::string::npos) << o.err;
 
   Output e = Run({"--scheme", "0x12C", "--json", dir + "/sum.json"});
   EXPECT_EQ(e.status, 3);
@@ -222,6 +221,47 @@ TEST_F(Cli, JsonSummaryParsesAndHoldsTheFacts) {
   EXPECT_NE(sbj.find("\"paging_mode\": 4"), std::string::npos) << sbj;
   EXPECT_NE(sbj.find("\"stream\": {\"units_loaded\": "), std::string::npos) << sbj;
   EXPECT_NE(sb.out.find("units of 512 bytes loaded"), std::string::npos) << sb.out;
+}
+
+// With "--json -" a program reading standard output gets one JSON document, for
+// a passing job, a failing socket and a module error alike; the event log and
+// the human summary are on standard error. A raise in the engine names its
+// source file by its short name, not the build machine's path.
+TEST_F(Cli, JsonOnStandardOutputIsTheDocumentAlone) {
+  // Block 1, page 1 of the image carries a bad-block mark in its spare area.
+  std::string image(4 * 8 * 2112, '\xA5');
+  for (size_t p = 0; p < 4 * 8; ++p) image.replace(p * 2112 + 2048, 64, 64, '\xFF');
+  image[9 * 2112 + 2048] = 0;
+  Write("marked.img", image);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* in_json;
+    const char* on_stderr;
+  } cases[] = {
+      {"pass", {"--small-device", "--json", "-"}, 0, "\"error\": null", "Skt1  PASS"},
+      {"socket fails", {"--small-device", "--fault", "program-fail:3:20:2", "--json", "-"}, 1,
+       "\"verdict\": \"FAIL\"", "Skt3  FAIL"},
+      {"engine raises", {"--small-device", "--image", dir + "/marked.img", "--json", "-", "erase", "program"}, 3,
+       "\"error\": {\"code\": 553, \"file\": \"StdNandScan\"", "file StdNandScan, line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Output o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    Json j{o.out};
+    EXPECT_TRUE(j.Parses()) << "stopped at " << j.i << " of\n" << o.out;
+    EXPECT_NE(o.out.find(c.in_json), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(c.on_stderr), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos) << "the event log";
+    EXPECT_EQ(o.err.find('/' + std::string("engine/")), std::string::npos) << o.err;
+  }
+  // "--log FILE" still takes the event log away from both streams.
+  Output l = Run({"--small-device", "--json", "-", "--log", dir + "/log"});
+  EXPECT_TRUE(Json{l.out}.Parses());
+  EXPECT_EQ(l.err.find("Bad blocking scheme"), std::string::npos);
+  EXPECT_NE(Slurp(dir + "/log").find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
 }
 
 TEST_F(Cli, ListSchemesPrintsTheRegistryInOrder) {

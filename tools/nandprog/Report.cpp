@@ -252,13 +252,17 @@ int RunAndPrint(const JobOptions& opt, std::ostream& out, std::ostream& err, std
     err << "nandprog: " << e.what() << "\n";
     return EXIT_USAGE;
   }
-  std::ostream& log = opt.log_path.empty() ? out : log_file;
+  // With the JSON on standard output, standard output holds that document
+  // alone: the event log and the human summary go to standard error.
+  const bool json_out = opt.json_path == "-";
+  std::ostream& human = json_out ? err : out;
+  std::ostream& log = opt.log_path.empty() ? human : log_file;
   for (const std::string& l : job.Summary().event_log) {
     log << l;
     if (l.empty() || l.back() != '\n') log << '\n';
   }
-  PrintSummary(job, out);
-  if (opt.json_path == "-")
+  PrintSummary(job, human);
+  if (json_out)
     WriteJson(job, out);
   else if (!opt.json_path.empty())
     WriteJson(job, json_file);
