@@ -13,4 +13,5 @@ const UbiRules kH4xxUbifsRules = {
     true,     // blank rules
     nullptr,
     nullptr,
+    UbiTranslateTrace::kLastFills,
 };

@@ -22,6 +22,7 @@ const UbiRules kHumaxUbiRules = {
     true,  // blank rules
     nullptr,
     nullptr,
+    UbiTranslateTrace::kLastFills,
 };
 
 namespace {

@@ -22,6 +22,7 @@ const UbiRules kIp8855eUbiRules = {
     true,  // blank rules
     BBMgr_IP8855E_MICRON_UBI::GeometryCheck,
     BBMgr_IP8855E_MICRON_UBI::BootPageBuild,
+    UbiTranslateTrace::kLowBlocks,
 };
 
 namespace {

@@ -13,4 +13,5 @@ const UbiRules kUbifsRules = {
     false,    // no blank rules
     nullptr,
     nullptr,
+    UbiTranslateTrace::kNone,
 };

@@ -117,7 +117,14 @@ void UbiSchemeBody::BlockNumTranslate(u32 logical, u32 phys[4]) {
     return;
   }
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = MapEntry(s, logical);
-  if (m_rules.blank_rules && logical + 10 > m_hdr.m_tot_img_blks && logical < m_hdr.m_tot_img_blks)
+  const u32 total = m_hdr.m_tot_img_blks;
+  bool traced = false;
+  switch (m_rules.translate_trace) {
+    case UbiTranslateTrace::kNone: break;
+    case UbiTranslateTrace::kLastFills: traced = logical + 10 > total && logical < total; break;
+    case UbiTranslateTrace::kLowBlocks: traced = logical >= 1 && logical <= 29; break;
+  }
+  if (traced)
     for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
       dbgprintf("skt = %d, blk = %d, actual blk = %d\n", (int)s, (int)logical, (int)phys[s]);
 }

@@ -33,6 +33,13 @@ typedef bool (*UbiGeometryCheck)(UbiSchemeBody& body);
 // 0xFF) after its map is built.
 typedef void (*UbiBootPageBuild)(UbiSchemeBody& body, u32 s, u8* page);
 
+// The logical blocks whose translation BlockNumTranslate traces per socket.
+enum class UbiTranslateTrace : u8 {
+  kNone,
+  kLastFills,  // the last nine fill blocks
+  kLowBlocks,  // logical blocks 1..29
+};
+
 struct UbiRules {
   const char* file;         // registry file name, carried by every error
   const char* name;         // class name of the trace lines
@@ -56,6 +63,7 @@ struct UbiRules {
   // Given: logical block 0 stays in the job and maps to physical 0, its
   // page 0 the socket's boot page, its other pages unwritten.
   UbiBootPageBuild boot_page;
+  UbiTranslateTrace translate_trace;
 };
 
 class UbiSchemeBody : public BBMgr_Qualcomm {

@@ -109,6 +109,17 @@ TEST_P(UbiJob, PartitionsAndFillBlocksOnEverySocket) {
         EXPECT_TRUE(Untouched(d, b)) << b;
       }
   }
+  // Read from each socket alone gives the image on every data block that
+  // was given image data (under the blank rules, block 15 got the template).
+  const auto image = [&](u32 l, u32 p) { return ImagePage(l, p); };
+  for (int d = 0; d < 4; ++d) {
+    if (Blanks()) {
+      EXPECT_TRUE(ReadsBack(d, 1, 14, image));
+      EXPECT_TRUE(ReadsBack(d, 16, 10, image));
+    } else {
+      EXPECT_TRUE(ReadsBack(d, 1, 25, image));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, UbiJob, ::testing::Values(0x11Au, 0xFAu, 0x104u));
@@ -162,6 +173,8 @@ TEST_F(Ip8855eJob, BootRecordPerSocketInBlockZero) {
       for (u32 k = 0; k < parts[i].lsize; ++k)
         EXPECT_TRUE(Holds(d, parts[i].lstart + 1 + k, kit::KthGood(bad, k, parts[i].pstart)));
   }
+  for (int d = 0; d < 4; ++d)
+    EXPECT_TRUE(ReadsBack(d, 1, 13, [&](u32 l, u32 p) { return ImagePage(l, p); }));
   // DUT3 (block 17 bad): entry 1's last fill block has no room, 8..16 hold
   // data and three fills, 17 nothing.
   EXPECT_TRUE(Untouched(2, 17));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "schemes/partition/BBMgr_IP8850E_MICRON_UBI.h"
 #include "schemes/partition/BBMgr_UBIFS.h"
 #include "sim/Host.h"
+#include "sim/Rtos.h"
 #include "tests/schemes/kit/SchemeRig.h"
 
 namespace bbmtest {
@@ -123,10 +125,15 @@ TEST_F(UbiTest, BadHeadersRaiseBeforeTheJobMap) {
       {"first LStart not 0", 1, {{1, 4, 1, 6, 1}}, 553,
        "Image Error: Partition 0 LStart is not contiguous."},
   };
+  // The 16-bit bus reads the entries pair-swapped and the count as stored;
+  // its checks give the same answers.
+  for (const Geometry& geo : {Geometry::Small(), Geometry::With(64, 8, 1024, 32, 16, 4)})
   for (u32 id : {kUbifs, kH4xx})
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + " id " + std::to_string(id));
+      SCOPED_TRACE(std::string(c.what) + " id " + std::to_string(id) + " bus " +
+                   std::to_string(geo.bus_width));
       Stop();
+      g = geo;
       Header(c.count, c.entries);
       Raised r;
       MakeCaught(id, g, &r);
@@ -428,6 +435,47 @@ TEST_F(UbiTest, HumaxTemplateWideBusIsPairSwapped) {
   EXPECT_EQ(t[25], 0x12);
   EXPECT_EQ(t[60], 0x8A);
   EXPECT_EQ(t[61], 0x10);
+}
+
+// BlockNumTranslate's trace line per socket: the HUMAX rules trace the last
+// nine fill blocks, the IP8855E scheme logical blocks 1..29, 0x11A nothing.
+TEST_F(UbiTest, TranslateTracesItsOwnBlocks) {
+  struct Case {
+    u32 id;
+    Geometry geo;
+    std::vector<u32> traced;
+  };
+  const Geometry ip = Geometry::With(32, 64, 2048, 64, 8, 4);
+  const std::vector<Case> cases = {
+      {kHumax, Geometry::Small(), Range(12, 21)},  // fills end at 21
+      {kH4xx, Geometry::Small(), Range(12, 21)},
+      {kIp, ip, Range(1, 30)},
+      {kUbifs, Geometry::Small(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("id " + std::to_string(c.id));
+    Stop();
+    g = c.geo;
+    Header(3, {{0, 4, 1, 6, 0}, {4, 6, 8, 10, 1}, {10, 3, 20, 6, 1}});  // fills 14..17, 18..20
+    BadBlockMgr* m = Ready(c.id);
+    ASSERT_EQ(PowerUpSeries(m, {{}, {3}, {}, {}}), 0);
+    sim::ClearDebugLines();
+    for (u32 l = 0; l < g.img_blocks; ++l) Translate(m, l);
+    std::vector<u32> seen;
+    size_t lines = 0;
+    for (const std::string& line : sim::DebugLines()) {
+      int skt = -1, blk = -1, act = -1;
+      if (std::sscanf(line.c_str(), "skt = %d, blk = %d, actual blk = %d\n", &skt, &blk, &act) != 3)
+        continue;
+      ++lines;
+      if (skt == 0) seen.push_back((u32)blk);
+      if (skt == 1 && blk == 4) {
+        EXPECT_EQ(act, 5);  // the socket's own map entry
+      }
+    }
+    EXPECT_EQ(seen, c.traced);
+    EXPECT_EQ(lines, 4 * c.traced.size());
+  }
 }
 
 // The IP8855E template: the standard big-endian header with its CRC most
