@@ -114,6 +114,9 @@
 #include "schemes/partition/BBMgr_Skip_With_3ByteSAMECC.h"
 #include "schemes/partition/BBMgr_Skip_MixedECC.h"
 #include "schemes/partition/BBMgr_Visteon_UBI.h"
+#include "schemes/partition/BBMgr_Skip_ECC_BL.h"
+#include "schemes/partition/BBMgr_BH200_Broadcom.h"
+#include "schemes/partition/BBMgr_Skip_MPF_BTSS.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -207,7 +210,7 @@ const BBSchemeRow kRows[] = {
     {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND", nullptr},  // 60
     {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A::Construct},  // 61
     {0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
-    {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", nullptr},  // 63
+    {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", BBMgr_BH200_Broadcom::Construct},  // 63
     {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", nullptr},  // 64
     {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", nullptr},  // 65
     {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot", nullptr},  // 66
@@ -241,7 +244,7 @@ const BBSchemeRow kRows[] = {
     {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306", nullptr},  // 94
     {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},  // 95
     {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX", nullptr},  // 96
-    {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", nullptr},  // 97
+    {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", BBMgr_MPF_BTTS::Construct},  // 97
     {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", BBMgr_QMP_BRCM_ECC::Construct},  // 98
     {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516.cpp",
      BBMgr_MTK6516::Construct},  // 99
@@ -261,7 +264,7 @@ const BBSchemeRow kRows[] = {
     {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113
     {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", BBMgr_HUMAXUBI::Construct},  // 114
     {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", BBMgr_Skip_MixedECC::Construct},  // 115
-    {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", nullptr},  // 116
+    {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", BBMgr_Skip_ECC_BL::Construct},  // 116
     {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR", nullptr},  // 117
     {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
     {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", BBMgr_QualcommMPF_21::Construct},  // 119; constructs BBMgr_QualcommMPF_21

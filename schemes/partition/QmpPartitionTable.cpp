@@ -157,12 +157,16 @@ void QmpPartitionTable::Deselect(u32 unused[], bool traces) const {
   }
 }
 
-u32 QmpPartitionTable::BadCount(u32 s, u32 i) const {
+BlockList QmpPartitionTable::SocketList(u32 s) const {
   const BadBlockMgr::BB_LIST_ENTRY* list = m_scheme.m_bad_list_p[s];
-  if (list == nullptr) return 0;
+  return BlockList{list, nullptr, list != nullptr ? m_scheme.m_num_listed[s] : 0};
+}
+
+u32 QmpPartitionTable::BadCount(u32 s, u32 i, const BlockList* given) const {
+  const BlockList list = given != nullptr ? *given : SocketList(s);
   u32 count = 0;
-  for (u32 k = 0; k < m_scheme.m_num_listed[s]; ++k)
-    if (list[k].blk >= m_start[i] && list[k].blk <= m_end[i]) ++count;
+  for (u32 k = 0; k < list.count; ++k)
+    if (list[k] >= m_start[i] && list[k] <= m_end[i]) ++count;
   return count;
 }
 
@@ -178,8 +182,8 @@ bool QmpPartitionTable::ShortReport(u32 s, u32 i, const char* wording) const {
   return api->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0, 1) != 0;
 }
 
-void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset, bool clip,
-                             u32 trace_from) const {
+void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset, bool clip, u32 trace_from,
+                             const BlockList* given, WalkResult result) const {
   const u32 start = m_start[i], end = m_end[i];
   if (end >= m_scheme.m_dev_blocks) {
     ExcErrorMsg(32, __LINE__, m_file, "assert failed: endPart<m_dev_blocks");
@@ -190,16 +194,16 @@ void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset, bool clip,
     return;
   }
   if ((s32)start > (s32)end) return;
-  const BadBlockMgr::BB_LIST_ENTRY* list = m_scheme.m_bad_list_p[s];
-  const u32 listed = list != nullptr ? m_scheme.m_num_listed[s] : 0;
+  const BlockList list = given != nullptr ? *given : SocketList(s);
+  const u32 listed = list.count;
   // Every partition walks the socket's list from its beginning; entries
   // below the partition are passed over, a run of bad blocks is stepped
   // over at once.
   u32 k = 0;
-  while (k < listed && list[k].blk < start) ++k;
+  while (k < listed && list[k] < start) ++k;
   u32 p = start;
   for (u32 j = start; j <= end && (u64)j + offset < m_scheme.m_dev_blocks; ++j) {
-    while (k < listed && list[k].blk == p) {
+    while (k < listed && list[k] == p) {
       ++p;
       ++k;
     }
@@ -208,23 +212,23 @@ void QmpPartitionTable::Walk(u32 s, u32 i, u32* map, u32 offset, bool clip,
       if (phys >= trace_from) dbgprintf("m_dwBlockMap[3][%x]=%x\n", (unsigned)j, (unsigned)kUnmapped);
       continue;
     }
-    map[j + offset] = phys;
+    map[j + offset] = result != nullptr ? result(m_scheme, phys) : phys;
   }
 }
 
 bool QmpPartitionTable::MapSocket(u32 s, u32* map, u32 bad_counts[], const char* wording,
-                                  CountCheck count_check, bool clip,
-                                  u32 no_fail_from) const {
+                                  CountCheck count_check, bool clip, u32 no_fail_from,
+                                  const BlockList* list, WalkResult result) const {
   if (map == nullptr) return true;
   std::memset(map, 0xFF, (size_t)m_scheme.m_dev_blocks * sizeof(u32));
   for (u32 i = 0; i < m_entries; ++i) bad_counts[i] = 0;
   for (u32 i = 0; i < m_entries; ++i) {
     if (!Used(i)) continue;
-    bad_counts[i] = BadCount(s, i);
+    bad_counts[i] = BadCount(s, i, list);
     if (count_check != nullptr && !count_check(*this, s, i, bad_counts[i])) return false;
     const bool may_fail = m_start[i] < no_fail_from;
     if (may_fail && !EnoughCheck(s, i, bad_counts[i], wording)) return false;
-    Walk(s, i, map, 0, clip, no_fail_from);
+    Walk(s, i, map, 0, clip, no_fail_from, list, result);
   }
   return true;
 }

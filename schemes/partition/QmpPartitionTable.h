@@ -81,6 +81,19 @@ typedef bool (*EntryCheck)(const QmpPartitionTable& table, u32 i);
 // its room check; false when it raised (mapping stops).
 typedef bool (*CountCheck)(const QmpPartitionTable& table, u32 s, u32 i, u32 count);
 
+// A socket's ascending bad-block numbers as the count and the walk read
+// them: the scheme's own list (entries) or a plain array of block numbers
+// (blocks), count entries long.
+struct BlockList {
+  const BadBlockMgr::BB_LIST_ENTRY* entries;
+  const u32* blocks;
+  u32 count;
+  u32 operator[](u32 k) const { return entries != nullptr ? entries[k].blk : blocks[k]; }
+};
+// The block a map entry stores for the walk's block p (the walk runs in the
+// list's numbering).
+typedef u32 (*WalkResult)(const BadBlockMgr& scheme, u32 p);
+
 // Every error of these operations is raised in the name of the table's file
 // and does not return with a host; an operation that raised answers false.
 
@@ -147,8 +160,9 @@ class QmpPartitionTable {
   // unused entry after a used one.
   void Deselect(u32 unused[], bool traces = false) const;
 
-  // Listed bad blocks of socket s inside [Start(i), End(i)].
-  u32 BadCount(u32 s, u32 i) const;
+  // Listed bad blocks of socket s inside [Start(i), End(i)]; those of list
+  // in place of the socket's own when given.
+  u32 BadCount(u32 s, u32 i, const BlockList* list = nullptr) const;
   // When count is more than Size(i) - Length(i): posts wording (kNotEnoughSkt
   // or kNotEnoughDut) with i and the socket's display number and fails the
   // socket (READ, 1 << s, 0, 1). False when the host then has no socket left.
@@ -169,17 +183,22 @@ class QmpPartitionTable {
   // image blocks past that stay as they are, with the trace
   // "m_dwBlockMap[3][%x]=%x\n" for those whose block would be at or above
   // trace_from.
+  // list: walked in place of the socket's own list; result: what an entry
+  // stores for the walk's block p (p itself without one; clip compares p).
   void Walk(u32 s, u32 i, u32* map, u32 offset = 0, bool clip = false,
-            u32 trace_from = kUnused) const;
+            u32 trace_from = kUnused, const BlockList* list = nullptr,
+            WalkResult result = nullptr) const;
   // The QMP block map of socket s: map all kUnmapped, bad_counts[] = 0,
   // then for each used entry its count, the enough check with wording and the
   // walk. False (mapping stopped) when a failure leaves the host no socket.
   // count_check, when given, runs on each count before the room check.
   // An entry whose Start is at or above no_fail_from skips the enough check
-  // and walks clipped at its End (see Walk).
+  // and walks clipped at its End (see Walk). list and result: as for Walk,
+  // the count taken from list too.
   bool MapSocket(u32 s, u32* map, u32 bad_counts[], const char* wording,
                  CountCheck count_check = nullptr, bool clip = false,
-                 u32 no_fail_from = kUnused) const;
+                 u32 no_fail_from = kUnused, const BlockList* list = nullptr,
+                 WalkResult result = nullptr) const;
 
   // The job map of a table read with a data offset D: every block below D,
   // and every block in no used entry's data range [Start + D, Start + D +
@@ -229,6 +248,8 @@ class QmpPartitionTable {
                  EntryCheck check, bool optional = false);
   // Takes a table of entries codes from the host, all SKIP but the last END.
   u16* MarkTableTake(bbm::HostArray<u16>& table, u32 entries) const;
+  // Socket s's own bad-block list.
+  BlockList SocketList(u32 s) const;
   // Takes top - 1 down to bottom out of the program map, highest first,
   // never a block at or past the device.
   void DeselectRun(u64 bottom, u64 top) const;
