@@ -117,6 +117,8 @@
 #include "schemes/partition/BBMgr_Skip_ECC_BL.h"
 #include "schemes/partition/BBMgr_BH200_Broadcom.h"
 #include "schemes/partition/BBMgr_Skip_MPF_BTSS.h"
+#include "schemes/reserved/BBMgr_Datalight_v3_MVECC.h"
+#include "schemes/reserved/BBMgr_TI_XL_FFX3.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -192,8 +194,8 @@ const BBSchemeRow kRows[] = {
     {0xB0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", BBMgr_Skip_MLC4::Construct},  // 42
     {0xBA, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", BBMgr_Skip_MLC5::Construct},  // 43
     {0x8C, "BBM_ReadBack", "..\\BBMgr_ReadBack", BBMgr_ReadBack::Construct},  // 44
-    {0x8D, "TI X-Loader and FFX3.0", "..\\BBMgr_TI_XL_FFX3", nullptr},  // 45
-    {0x8E, "FlashFX Pro 3.0 with MarvelECC", "..\\BBMgr_Datalight_v3_MVECC", nullptr},  // 46
+    {0x8D, "TI X-Loader and FFX3.0", "..\\BBMgr_TI_XL_FFX3.cpp", BBMgr_TI_XL_FFX3::Construct},  // 45
+    {0x8E, "FlashFX Pro 3.0 with MarvelECC", "..\\BBMgr_Datalight_v3_MVECC.cpp", BBMgrDatalight_v3MVECC::Construct},  // 46
     {0x95, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", BBMgr_SkipMPF_No_OMAP::Construct},  // 47
     {0x96, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip", BBMgr_Magellan_Nav_Skip::Construct},  // 48
     {0x2B, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", BBMgr_QualcommSkipEFS::Construct},  // 49

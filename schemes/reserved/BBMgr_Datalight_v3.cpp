@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ecc/crc.h"
 #include "ecc/hamming.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/rtos.h"
@@ -12,72 +11,25 @@ using reserved::FfxBlockMapPage;
 
 namespace {
 const char* const kFile = reserved::kDatalightV3File;
-// Spare words 0 and 2 compared under 0xFF00, words 1 and 3..5 ignored.
-const u16 kSpecialMarks[7] = {BBMARK_CODE_LOW_AND, 0, BBMARK_CODE_LOW_AND, 0,
-                              0, 0, BBMARK_CODE_END};
 }  // namespace
 
 BadBlockMgr* BBMgrDatalight_v3::Construct(BB_SCHEME_PARAMS* p) {
   return ConstructScheme<BBMgrDatalight_v3>(p);
 }
 
-void BBMgrDatalight_v3::BuffersFree() {
-  for (auto& socket : m_BmpPage_p) {
-    for (u8*& page : socket) {
-      delete[] page;
-      page = nullptr;
-    }
-  }
+reserved::FfxMembers BBMgrDatalight_v3::Members() {
+  return {m_RBAStartBlk,   m_RBANumBlks, m_UBAStartBlk, m_BmpLogBlk,
+          m_PageBufBytes,  m_BmpPage_p,  m_FFPage_p,    m_BmpPhyBlk};
 }
 
 BBMgrDatalight_v3::~BBMgrDatalight_v3() {
   dbgprintf("BBMgrDatalight_v3: dtor\n");
-  BuffersFree();
+  FfxBlockMapPage::PagesFree(Members());
   m_SpecialBBMark_p.Free();
-  delete[] m_FFPage_p;
-  m_FFPage_p = nullptr;
 }
 
 void BBMgrDatalight_v3::Initialize() {
-  m_blk_bad_max = (u32)((u64)m_dev_blocks * 24 / 1024);
-  BadBlockMgr::Initialize();
-  for (u32& c : m_num_listed) c = 0;
-  m_PageBufBytes = (m_mainarea_sz_words + m_spare_sz_words) * m_dev_word_size;
-  BuffersFree();
-  for (auto& socket : m_BmpPage_p) {
-    for (u8*& page : socket) {
-      page = new u8[m_PageBufBytes];
-      std::memset(page, 0xFF, m_PageBufBytes);
-    }
-  }
-  delete[] m_FFPage_p;
-  m_FFPage_p = new u8[m_PageBufBytes];
-  std::memset(m_FFPage_p, 0xFF, m_PageBufBytes);
-
-  m_RBANumBlks = m_blk_bad_max;
-  m_RBAStartBlk = m_dev_blocks > m_RBANumBlks ? m_dev_blocks - m_RBANumBlks : 0;
-  m_UBAStartBlk = 0;
-  if (!FfxBlockMapPage::LayoutCheck(*this, Layout(), kFile)) return;
-
-  m_BmpLogBlk = m_RBAStartBlk > m_UBAStartBlk ? m_img_blocks - (m_RBANumBlks + m_UBAStartBlk)
-                                              : m_img_blocks - m_UBAStartBlk;
-  m_flashapi_p->BlockFlagSet(BLOCK_MAP_PROGRAM, m_BmpLogBlk, true);
-  m_flashapi_p->BlockFlagSet(BLOCK_MAP_PROGRAM, m_BmpLogBlk + 1, true);
-  m_flashapi_p->BlockFlagsApply();
-
-  if (!m_SpecialBBMark_p && HasSpecialBBmark()) {
-    // Without the table the engine's scan would read through null.
-    if (m_SpecialBBMark_p.Alloc(m_flashapi_p, 9, "Allocation of BB mark table Failed.", __LINE__,
-                                kFile, 0xFF) == nullptr)
-      return;
-    std::memcpy(m_SpecialBBMark_p.get(), kSpecialMarks, sizeof kSpecialMarks);
-  }
-
-  const u64 bytes = (u64)(m_mainarea_sz_words + (m_prog_spare ? m_spare_sz_words : 0)) *
-                    m_dev_word_size * m_BmpLogBlk * m_pages_per_blk;
-  char line[64];
-  std::snprintf(line, sizeof line, "Max user data size = %llu bytes", (unsigned long long)bytes);
-  LogPost(line);
+  FfxBlockMapPage::V3Initialize(*this, Members(), m_SpecialBBMark_p, kFile);
 }
 
 void BBMgrDatalight_v3::BlockNumTranslate(u32 logical, u32 phys[4]) {
@@ -89,11 +41,11 @@ u32 BBMgrDatalight_v3::NumBlocksProgGet() { return m_BmpLogBlk + 2; }
 u32 BBMgrDatalight_v3::NumBlocksReadGet() { return m_BmpLogBlk; }
 
 u32 BBMgrDatalight_v3::NumWordsProgPerPageGet(u32 blk, u32 /*page*/) {
-  return m_mainarea_sz_words + (m_prog_spare || blk >= m_BmpLogBlk ? m_spare_sz_words : 0);
+  return FfxBlockMapPage::ProgWords(*this, m_BmpLogBlk, blk);
 }
 
 u32 BBMgrDatalight_v3::NumWordsReadPerPageGet(u32 /*blk*/, u32 /*page*/) {
-  return m_mainarea_sz_words + (m_prog_spare ? m_spare_sz_words : 0);
+  return FfxBlockMapPage::ReadWords(*this);
 }
 
 void BBMgrDatalight_v3::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
@@ -114,13 +66,7 @@ bool BBMgrDatalight_v3::HasSpecialBBmark() { return m_dev_word_size == 2; }
 u16* BBMgrDatalight_v3::GetSpecialBBmark() { return m_SpecialBBMark_p.get(); }
 
 reserved::FfxPageFields BBMgrDatalight_v3::PageFields() {
-  u32 outside = m_dev_blocks - m_RBANumBlks;
-  InsertParityBit(outside, 1, 31);
-  u32 size_code = FfxBlockMapPage::BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk);
-  InsertParityBit(size_code, 1, 15);
-  u16 reserved = (u16)m_RBANumBlks;
-  InsertParityBit(reserved, 1, 15);
-  return {outside, (u16)size_code, reserved};
+  return FfxBlockMapPage::V3Fields(*this, m_RBANumBlks);
 }
 
 int BBMgrDatalight_v3::BMPBufferGenerate() {
@@ -198,13 +144,11 @@ u32 BBMgrDatalight_v3::BlockMapGenerate(u32 s, u32* table, bool from_top) {
 }
 
 void BBMgrDatalight_v3::InsertParityBit(u16& word, int type, int bit) {
-  if (!ecc::InsertParityBit16(word, type, bit))
-    Raise(553, __LINE__, kFile, "parity bit location invalid");
+  FfxBlockMapPage::Parity16(*this, word, type, bit, kFile);
 }
 
 void BBMgrDatalight_v3::InsertParityBit(u32& word, int type, int bit) {
-  if (!ecc::InsertParityBit32(word, type, bit))
-    Raise(553, __LINE__, kFile, "parity bit location invalid");
+  FfxBlockMapPage::Parity32(*this, word, type, bit, kFile);
 }
 
 u32 BBMgrDatalight_v3::DclEccGenerate(const u8* data, size_t count) {

@@ -61,6 +61,7 @@ class BBMgrDatalight_v3 : public BadBlockMgr {
   u32 m_BmpPhyBlk[4] = {0, 0, 0, 0};
 
  protected:
+  reserved::FfxMembers Members();
   reserved::FfxLayout Layout() const {
     return {m_RBAStartBlk, m_RBANumBlks, m_UBAStartBlk, m_BmpLogBlk};
   }
@@ -68,7 +69,4 @@ class BBMgrDatalight_v3 : public BadBlockMgr {
   reserved::FfxPageFields PageFields();
   // Called once a socket's map pages are written; subclasses add their spare.
   virtual void MapPagesBuilt(u32 /*socket*/) {}
-
- private:
-  void BuffersFree();
 };

@@ -67,7 +67,10 @@ const SocketWant kWant[4] = {
 // expected map page) and its replacements, and a read of the image blocks.
 class FfxPresetJob : public FfxJob {
  protected:
-  void Run(u32 id, const std::function<std::vector<u8>(std::vector<u8>)>& finish) {
+  // rba_lines: how often the RBA's bad block is posted (the walk-order
+  // scheme posts none).
+  void Run(u32 id, const std::function<std::vector<u8>(std::vector<u8>)>& finish,
+           size_t rba_lines = 1) {
     PresetPowerUp(id);
     BadBlockMgr* m = StdNandPeek::m_bb_mgr_p(eng);
     EXPECT_EQ(m->m_blk_bad_max, 24u);
@@ -77,7 +80,7 @@ class FfxPresetJob : public FfxJob {
     EXPECT_TRUE(host().BlockSelected(BLOCK_MAP_PROGRAM, 1001));
     EXPECT_FALSE(host().BlockSelected(BLOCK_MAP_PROGRAM, 1002));
     EXPECT_EQ(Logged("Max user data size = 135168000 bytes"), 1u);
-    EXPECT_EQ(Logged("RBA area bad blocks - Skt:3 Index:0"), 1u);
+    EXPECT_EQ(Logged("RBA area bad blocks - Skt:3 Index:0"), rba_lines);
     EXPECT_TRUE(FailReports().empty());
     EraseProgramVerifyAll();
     EXPECT_TRUE(FailReports().empty());
@@ -117,6 +120,19 @@ TEST_F(FfxPresetJob, V41AddsStatusAndTwoCodeCopies) {
   EXPECT_EQ(Logged("Two copies of ECC result stored from #12 and #8 of spare area, 0 based."), 1u);
   EXPECT_EQ(Logged("Block Status is stored at #7th byte of spare area, 0 based. will be updated"),
             1u);
+}
+
+// 0x8E: the walk-order tables equal those of 0x4C on this preset; spare
+// 40..63 of each map page carry the Monahans codes of its four sectors.
+TEST_F(FfxPresetJob, MarvellWalkOrderGivesTheSameTablesWithSectorCodes) {
+  Run(0x8E, [](std::vector<u8> p) {
+    for (u32 k = 0; k < 4; ++k) {
+      u8 code[6];
+      EXPECT_TRUE(ecc::MonahansCode512(p.data() + 512 * k, code, 1));
+      for (u32 i = 0; i < 6; ++i) p[2048 + 40 + 6 * k + i] = code[i];
+    }
+    return p;
+  }, 0);
 }
 
 }  // namespace
