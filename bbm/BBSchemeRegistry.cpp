@@ -119,6 +119,9 @@
 #include "schemes/partition/BBMgr_Skip_MPF_BTSS.h"
 #include "schemes/reserved/BBMgr_Datalight_v3_MVECC.h"
 #include "schemes/reserved/BBMgr_TI_XL_FFX3.h"
+#include "schemes/reservoir/BBMgr_ADI_XSR.h"
+#include "schemes/reservoir/BBMgr_GBBM2_PIA_RFS121.h"
+#include "schemes/reservoir/BBMgr_Samsung_GBBM2_XSR.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -206,7 +209,7 @@ const BBSchemeRow kRows[] = {
     {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", nullptr},  // 54
     {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45.cpp", BBMgr_MTK_FDM45::Construct},  // 55
     {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
-    {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121", nullptr},  // 57
+    {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121.cpp", BBMgr_GBBM2_PIA_RFS121::Construct},  // 57
     {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", BBMgr_Skip_HCC_EFFS::Construct},  // 58
     {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT", nullptr},  // 59
     {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND", nullptr},  // 60
@@ -224,7 +227,7 @@ const BBSchemeRow kRows[] = {
     {0xCB, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType", BBMgr_PhoenixSkipType::Construct},  // 72
     {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892", nullptr},  // 73
     {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", BBMgr_Block0OnlyType::Construct},  // 74
-    {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR", nullptr},  // 75
+    {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR.cpp", BBMgr_ADI_XSR::Construct},  // 75
     {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT", nullptr},  // 76
     {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP", nullptr},  // 77
     {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41.cpp", BBMgrDatalight_v41::Construct},  // 78
@@ -267,7 +270,7 @@ const BBSchemeRow kRows[] = {
     {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", BBMgr_HUMAXUBI::Construct},  // 114
     {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", BBMgr_Skip_MixedECC::Construct},  // 115
     {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", BBMgr_Skip_ECC_BL::Construct},  // 116
-    {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR", nullptr},  // 117
+    {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR.cpp", BBMgr_Samsung_GBBM2_XSR::Construct},  // 117
     {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
     {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", BBMgr_QualcommMPF_21::Construct},  // 119; constructs BBMgr_QualcommMPF_21
     {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", BBMgr_Skip_Avaya::Construct},  // 120

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ecc/free_functions.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/rtos.h"
 
@@ -20,6 +21,11 @@ const u32 kComposedSpareBytes = kSectors * kSparePiece;
 const u32 kMapHeaderBytes = 4;
 // The block field of a header page.
 const u32 kHeaderBlockField = 10;
+// The XSR member's marked sector (bytes 4..7) and spare piece (byte 4).
+const u8 kMarkedSector[4] = {0x01, 0xF8, 0x00, 0x00};
+const u32 kMarkedAt = 4;
+// Where a sector's code lies in its spare piece.
+const u32 kPieceCode = 8;
 
 }  // namespace
 
@@ -37,6 +43,12 @@ void Gbbm2PcbSet::BuffersFree() {
   }
   delete[] m_ff_page_p;
   m_ff_page_p = nullptr;
+  delete[] m_empty_map_page_p;
+  m_empty_map_page_p = nullptr;
+  if (m_options.partition != nullptr) {
+    delete[] m_options.partition->m_part_table_p;
+    m_options.partition->m_part_table_p = nullptr;
+  }
 }
 
 void Gbbm2PcbSet::BuffersPrepare() {
@@ -48,6 +60,24 @@ void Gbbm2PcbSet::BuffersPrepare() {
     for (u8*& p : per_socket) page_new(p);
   for (u8*& p : m_compose_page_p) page_new(p);
   page_new(m_ff_page_p);
+  if (m_options.empty_map) page_new(m_empty_map_page_p);
+  if (m_options.partition != nullptr) {
+    u32*& table = m_options.partition->m_part_table_p;
+    if (table == nullptr) table = new u32[XSR_PART_MAX * XSR_PART_FIELDS];
+    memset(table, 0xFF, XSR_PART_TABLE_BYTES);
+  }
+}
+
+void Gbbm2PcbSet::XsrPageGet(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* data[4],
+                             ImagePageInfo& impi, u32 prog_blocks) {
+  if (UserPageServe(blk, page, mode, data, impi, prog_blocks)) return;
+  if (blk == 511)
+    dbgprintf("block_num = 511, blk_num = %d\n", (int)(blk - m_core.m_usUBABlkAmount));
+  Place(blk, page, mode, data, impi, nullptr);
+}
+
+void Gbbm2PcbSet::PartitionTableBuild() {
+  if (m_options.partition != nullptr) TableBuildScaled(m_mgr, *m_options.partition, m_file);
 }
 
 bool Gbbm2PcbSet::Exchanged() const {
@@ -73,7 +103,11 @@ void Gbbm2PcbSet::SpareRuleCheck() {
       need_spare = PCB_SMALL_SPARE_BYTES;
       break;
     case PCB_SPARE_SMALL_X16:
+      if (m_options.partition != nullptr) need_spare = XSR_WIDE_SPARE_BYTES;
+      break;
     case PCB_SPARE_SMALL_UNCHANGED:
+      // The XSR placement knows 8- and 16-bit buses only.
+      if (m_options.partition != nullptr) need_spare = ~0u;
       break;
     case PCB_SPARE_LARGE:
       need_spare = PCB_LARGE_SPARE_BYTES;
@@ -81,6 +115,9 @@ void Gbbm2PcbSet::SpareRuleCheck() {
       if (page_size == 1024 || (page_size == 2048 && m_options.large_2048)) {
         need_main = kComposedMainBytes;
         need_spare = kComposedSpareBytes;
+        // The XSR compositions fill a main area of exactly four sectors.
+        if (m_options.partition != nullptr && m_mgr.m_mainarea_sz_bytes != need_main)
+          need_spare = ~0u;
       }
       break;
   }
@@ -115,16 +152,29 @@ void Gbbm2PcbSet::Place(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* d
     return;
   }
   const u32 k = blk - m_core.m_usUBABlkAmount;
+  if (k < m_options.blank_slots) {
+    mode = BadBlockMgr::DATA_MODE_SAME_FOR_ALL;
+    for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) data[d] = m_ff_page_p;
+    return;
+  }
   if (page_size != 512) {
     PagesCompose(k, page, data, page0_base);
     mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
     return;
   }
+  if (m_options.partition != nullptr) {
+    const XSR_SMALL_ROLE_E role = k == m_options.header_slot  ? XSR_SMALL_HEADER_BLOCK
+                                  : k == m_options.table_slot ? XSR_SMALL_TABLE_BLOCK
+                                                              : XSR_SMALL_BLANK_BLOCK;
+    XsrSmallPlace(role, page, Rule() == PCB_SPARE_SMALL_X16, m_pcb_page_p, m_compose_page_p,
+                  m_ff_page_p, m_pcb_page_bytes, mode, data);
+    return;
+  }
   // 512 words: which page each socket gets; -1 is the shared 0xFF page.
   int src = -1;
-  if (k == 0) {
+  if (k == m_options.header_slot) {
     src = page < 2 ? PCB_PAGE_UNLOCKED_HEADER : page < 4 ? -1 : PCB_PAGE_UNLOCKED_MAP;
-  } else if (k == 2) {
+  } else if (k == m_options.table_slot) {
     if (page >= 2 && page < 4) {
       // The LPCB keeps the image's own pages 2 and 3.
       m_mgr.BadBlockMgr::PageDataGet(blk, page, mode, data, impi);
@@ -137,8 +187,10 @@ void Gbbm2PcbSet::Place(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* d
 }
 
 void Gbbm2PcbSet::PagesCompose(u32 k, u32 page, u8* data[4], const u8* page0_base) {
-  const bool upcb = k < 2;
-  if ((k == 1 && !m_options.both_upcbs) || page >= 2) {
+  // UPCB#2 of the members that place it carries what UPCB#1 does.
+  const bool second = m_options.both_upcbs && k == 1;
+  const bool upcb = k == m_options.header_slot || second;
+  if ((!upcb && k != m_options.table_slot) || page >= 2) {
     for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) data[d] = m_ff_page_p;
     return;
   }
@@ -147,7 +199,7 @@ void Gbbm2PcbSet::PagesCompose(u32 k, u32 page, u8* data[4], const u8* page0_bas
   const u8* base = page == 0 && page0_base != nullptr ? page0_base : m_ff_page_p;
   const u32 main = m_mgr.m_mainarea_sz_bytes;
   const u32 sector = PCB_SECTOR_BYTES;
-  const bool exchange = k == 1 && page == 0 && Exchanged();
+  const bool exchange = second && page == 0 && Exchanged();
   for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
     u8* c = m_compose_page_p[d];
     const u8* src = m_pcb_page_p[src_page][d];
@@ -156,7 +208,7 @@ void Gbbm2PcbSet::PagesCompose(u32 k, u32 page, u8* data[4], const u8* page0_bas
       memcpy(c + s * sector, src, sector);
       memcpy(c + main + s * kSparePiece, src + main, kSparePiece);
       // UPCB#2's header copies name UPCB#1.
-      if (k == 1 && page == 0) {
+      if (second && page == 0) {
         const u32 upcb1 = m_core.m_pcb_blk[0][d];
         u8* field = c + s * sector + kHeaderBlockField;
         field[exchange ? 1 : 0] = (u8)upcb1;
@@ -165,11 +217,62 @@ void Gbbm2PcbSet::PagesCompose(u32 k, u32 page, u8* data[4], const u8* page0_bas
     }
     if (page == 1) {
       for (u32 s = 2; s < kSectors; ++s) {
-        memcpy(c + s * sector, src, kMapHeaderBytes);
-        memcpy(c + main + s * kSparePiece, src + main, kSparePiece);
+        if (m_options.empty_map) {
+          memcpy(c + s * sector, m_empty_map_page_p, sector);
+          memcpy(c + main + s * kSparePiece, m_empty_map_page_p + main, kSparePiece);
+        } else {
+          memcpy(c + s * sector, src, kMapHeaderBytes);
+          memcpy(c + main + s * kSparePiece, src + main, kSparePiece);
+        }
       }
     }
+    if (m_options.partition != nullptr && page == 0) XsrTailCompose(c, upcb, d);
+    if (m_options.xsr_marked) XsrSectorCodesWrite(c);
     data[d] = c;
+  }
+}
+
+void Gbbm2PcbSet::XsrTailCompose(u8* c, bool header_block, u32 d) {
+  const u32 main = m_mgr.m_mainarea_sz_bytes;
+  const u8* part = m_pcb_page_p[PCB_PAGE_PARTITION][d];
+  for (u32 s = 2; s < kSectors; ++s) {
+    u8* sector = c + s * PCB_SECTOR_BYTES;
+    u8* piece = c + main + s * kSparePiece;
+    if (header_block) {
+      // 0xFF (from the base page) unless marked.
+      if (!m_options.xsr_marked) continue;
+      memset(sector, 0xFF, PCB_SECTOR_BYTES);
+      memcpy(sector + kMarkedAt, kMarkedSector, sizeof kMarkedSector);
+      memset(piece, 0xFF, kSparePiece);
+      piece[kMarkedAt] = 0xFE;
+    } else {
+      memcpy(sector, part, PCB_SECTOR_BYTES);
+      memcpy(piece, part + main, kSparePiece);
+    }
+  }
+}
+
+void Gbbm2PcbSet::XsrSectorCodesWrite(u8* c) {
+  const u32 main = m_mgr.m_mainarea_sz_bytes;
+  u8 halves[PCB_SECTOR_BYTES];
+  for (u32 s = 0; s < kSectors; ++s) {
+    // The code is taken over the sector with the 16-bit halves of every
+    // 32-bit word exchanged (a b c d -> c d a b), 16-bit bit placement.
+    const u8* sector = c + s * PCB_SECTOR_BYTES;
+    for (u32 i = 0; i < PCB_SECTOR_BYTES; i += 4) {
+      halves[i] = sector[i + 2];
+      halves[i + 1] = sector[i + 3];
+      halves[i + 2] = sector[i];
+      halves[i + 3] = sector[i + 1];
+    }
+    u8 e[3];
+    ECC_GenM(e, halves, 16);
+    u8* piece = c + main + s * kSparePiece + kPieceCode;
+    const u8 old11 = piece[3];
+    piece[0] = e[1];
+    piece[1] = e[0];
+    piece[2] = old11;
+    piece[3] = e[2];
   }
 }
 
@@ -184,6 +287,8 @@ int Gbbm2PcbSet::Generate(int result) {
   for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
     memset(m_pcb_page_p[PCB_PAGE_UNLOCKED_MAP][d], 0xFF, m_pcb_page_bytes);
     memset(m_pcb_page_p[PCB_PAGE_LOCKED_MAP][d], 0xFF, m_pcb_page_bytes);
+    if (m_options.partition != nullptr)
+      memset(m_pcb_page_p[PCB_PAGE_PARTITION][d], 0xFF, m_pcb_page_bytes);
     if (!m_core.MapFits(d, PCB_MAP_ENTRIES, result)) continue;
     // No page byte is written before the device is known to have a rule.
     if (!rule_checked) {
@@ -197,48 +302,70 @@ int Gbbm2PcbSet::Generate(int result) {
 
 void Gbbm2PcbSet::PagesBuild(u32 d, bool exchange) {
   const u32 main = m_mgr.m_mainarea_sz_bytes;
-  const PCB_SPARE_RULE_E rule = Rule();
   const BadBlockMgr::BB_LIST_ENTRY* list = m_mgr.m_bad_list_p[d];
   const u32 listed = m_mgr.m_num_listed[d];
   const u32 unlocked = m_core.m_UnlockedAreaStartBlk;
   const u32 rba = m_core.m_usRBAStartNo;
+  const u8 locked_code = m_options.xsr_marked ? 0x00 : (u8)PCB_MAP_CODE;
   for (u8 sb = 0; sb < PCB_PAGES; ++sb) {
     u8* p = m_pcb_page_p[sb][d];
     switch (sb) {
       case PCB_PAGE_UNLOCKED_HEADER:
-        PcbHeaderPageWrite(p, "ULOCKPCH", m_core.m_pcb_blk[1][d]);
+        PcbHeaderPageWrite(p, "ULOCKPCH", m_core.m_pcb_blk[m_options.upcb_named][d]);
         break;
       case PCB_PAGE_LOCKED_HEADER:
-        PcbHeaderPageWrite(p, "LOCKPCHD", m_core.m_pcb_blk[2][d]);
+        PcbHeaderPageWrite(p, "LOCKPCHD", m_core.m_pcb_blk[m_options.lpcb_named][d]);
         break;
       case PCB_PAGE_UNLOCKED_MAP:
         XsrBlockMapPageWrite(p, main, list, listed, unlocked, rba, rba);
         break;
       case PCB_PAGE_LOCKED_MAP:
-        XsrBlockMapPageWrite(p, main, list, listed, 0, unlocked, rba);
+        XsrBlockMapPageWrite(p, main, list, listed, m_options.locked_low, unlocked, rba,
+                             locked_code);
         break;
       default:
+        if (m_options.partition != nullptr) {
+          memset(p + main, 0xFF, m_mgr.m_spare_sz_bytes);
+          XsrPartitionPageWrite(p, main, *m_options.partition,
+                                m_options.xsr_marked ? 0x00 : 0xFF);
+        }
         break;
     }
-    switch (rule) {
-      case PCB_SPARE_SMALL_X8:
-        SmallSpareWrite(p, p + main, sb);
-        break;
-      case PCB_SPARE_SMALL_X16:
-        memset(p + main, 0xFF, m_mgr.m_spare_sz_bytes);
-        break;
-      case PCB_SPARE_LARGE:
-        LargeSpareWrite(p + main, sb);
-        break;
-      default:
-        break;
-    }
-    if (exchange) m_mgr.BBMgr_SwapEndian(p, m_pcb_page_bytes, nullptr, 16);
+    SpareAndOrder(p, sb, exchange);
+  }
+  if (m_options.empty_map) {
+    // The map header alone, with its spare, rebuilt in every socket's pass.
+    u8* p = m_empty_map_page_p;
+    memset(p, 0xFF, m_pcb_page_bytes);
+    XsrBlockMapPageWrite(p, main, list, 0, 0, 0, rba);
+    SpareAndOrder(p, PCB_PAGE_EMPTY_MAP, exchange);
   }
 }
 
+void Gbbm2PcbSet::SpareAndOrder(u8* p, u8 sb, bool exchange) {
+  const u32 main = m_mgr.m_mainarea_sz_bytes;
+  switch (Rule()) {
+    case PCB_SPARE_SMALL_X8:
+      SmallSpareWrite(p, p + main, sb);
+      break;
+    case PCB_SPARE_SMALL_X16:
+      memset(p + main, 0xFF, m_mgr.m_spare_sz_bytes);
+      if (m_options.partition != nullptr) XsrWideSpareWrite(p + main);
+      break;
+    case PCB_SPARE_LARGE:
+      if (m_options.large_spare != nullptr)
+        m_options.large_spare(m_mgr, p, p + main, sb);
+      else
+        LargeSpareWrite(p + main, sb);
+      break;
+    default:
+      break;
+  }
+  if (exchange) m_mgr.BBMgr_SwapEndian(p, m_pcb_page_bytes, nullptr, 16);
+}
+
 void Gbbm2PcbSet::SmallSpareWrite(u8* data, u8* spare, u8 special_block) {
-  if (special_block > PCB_PAGE_LOCKED_MAP) {
+  if (special_block > m_options.max_special_block) {
     dbgprintf("special_block = %d\n", (int)special_block);
     m_core.Raise(552, __LINE__, "Not a special block.");
     return;
@@ -251,7 +378,7 @@ void Gbbm2PcbSet::SmallSpareWrite(u8* data, u8* spare, u8 special_block) {
 }
 
 void Gbbm2PcbSet::LargeSpareWrite(u8* spare, u8 special_block) {
-  if (special_block > PCB_PAGE_LOCKED_MAP) {
+  if (special_block > m_options.max_special_block) {
     dbgprintf("special_block = %d\n", (int)special_block);
     m_core.Raise(552, __LINE__, "Not a special block.");
     return;

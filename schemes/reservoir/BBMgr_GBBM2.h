@@ -30,13 +30,14 @@
 #pragma once
 #include "bbm/BadBlockMgr.h"
 #include "schemes/reservoir/ReservoirCore.h"
+#include "schemes/reservoir/XsrPartitionInfo.h"
 #include "schemes/reservoir/XsrPcbPages.h"
 
 inline constexpr char kGbbm2File[] = "..\\BBMgr_GBBM2.cpp";
 
 namespace reservoir {
 
-// What a GBBM2 member changes in the shared pages and their placement.
+// What a member changes in the shared pages and their placement.
 struct GBBM2_PCB_OPTIONS {
   // Spare rule of 512-word pages: by the bus width, or the 8-bit rule on
   // every bus.
@@ -47,6 +48,29 @@ struct GBBM2_PCB_OPTIONS {
   // On large pages UPCB#2 carries the header and the unlocked map as UPCB#1
   // does (naming UPCB#1), and both UPCB page 0s lie over the image's page.
   bool both_upcbs;
+  // The XSR members: special_block 1 is this list's partition page, the
+  // 16-bit 512-word spare is marked at bytes 5 and 21, 512-word pages take
+  // the XSR placement, and large page 0 of the table block carries the
+  // partition sector. Null for the other members.
+  XsrPartitionList* partition;
+  // The XSR scheme of three blocks: partition page 0x00-filled, locked map
+  // FE FC 00 00, UPCB#1's large page 0 ends in two marked sectors, and every
+  // composed sector's code goes into its spare piece.
+  bool xsr_marked;
+  // PCB slots (the core's) of the header block ("ULOCKPCH", unlocked map)
+  // and the table block ("LOCKPCHD", locked map), and the slots the two
+  // headers name. Slots below blank_slots are 0xFF for all sockets.
+  u8 header_slot, table_slot, upcb_named, lpcb_named, blank_slots;
+  // The locked map lists blocks from this one up to the unlocked start.
+  u32 locked_low;
+  // A shared page of the map header alone (special_block 5) fills sectors 2
+  // and 3 of the large map pages.
+  bool empty_map;
+  // special_block numbers the spare writers accept.
+  u8 max_special_block;
+  // The large-page spare of special_block sb over its page data, when the
+  // member writes its own (null: the family's bytes 0..7).
+  void (*large_spare)(BadBlockMgr& mgr, u8* data, u8* spare, u8 sb);
 };
 
 // The page buffers of a GBBM2 member and the building and placement of its
@@ -67,7 +91,8 @@ class Gbbm2PcbSet {
   Gbbm2PcbSet& operator=(const Gbbm2PcbSet&) = delete;
   ~Gbbm2PcbSet() { BuffersFree(); }
 
-  // Allocates (once) and fills with 0xFF every page buffer.
+  // Allocates (once) and fills with 0xFF every page buffer (and the
+  // partition list's page-order table).
   void BuffersPrepare();
   void BuffersFree();
 
@@ -80,6 +105,13 @@ class Gbbm2PcbSet {
   // user block. True when the call is served.
   bool UserPageServe(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* data[4],
                      ImagePageInfo& impi, u32 prog_blocks);
+  // PageDataGet of the XSR members: the user pages, the trace of logical
+  // block 511, the placement of the PCB pages.
+  void XsrPageGet(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* data[4],
+                  ImagePageInfo& impi, u32 prog_blocks);
+  // The partition list's page-order table, with "Partition Table Format
+  // start size" (the first step of the XSR members' PCBBufferGenerate).
+  void PartitionTableBuild();
   // PageDataGet of PCB logical block blk. page0_base is the image page the
   // large-page page 0 of this block lies over (null: the 0xFF page).
   void Place(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8* data[4],
@@ -97,6 +129,8 @@ class Gbbm2PcbSet {
   u8* m_pcb_page_p[PCB_PAGES][4] = {};
   u8* m_ff_page_p = nullptr;
   u8* m_compose_page_p[4] = {};
+  // The map header page shared by all sockets (empty_map members).
+  u8* m_empty_map_page_p = nullptr;
 
  private:
   bool Exchanged() const;
@@ -104,10 +138,17 @@ class Gbbm2PcbSet {
   // The spare rule of this device, or the 552 of a page size (or a spare
   // too small for its rule) that has none.
   void SpareRuleCheck();
-  // Builds special_block 0..4 of socket d.
+  // Builds special_block 0..4 of socket d, and the shared map header page.
   void PagesBuild(u32 d, bool exchange);
+  // The spare of page p (special_block sb) by the rule, then the exchange.
+  void SpareAndOrder(u8* p, u8 sb, bool exchange);
   // The large page of PCB block k into each socket's compose buffer.
   void PagesCompose(u32 k, u32 page, u8* data[4], const u8* page0_base);
+  // Sectors 2 and 3 of an XSR page 0: marked (UPCB#1) or socket d's
+  // partition sector (LPCB), each with its spare piece.
+  void XsrTailCompose(u8* c, bool header_block, u32 d);
+  // Each sector's code into its spare piece of a composed XSR page.
+  void XsrSectorCodesWrite(u8* c);
 
   BadBlockMgr& m_mgr;
   ReservoirCore& m_core;
@@ -159,7 +200,8 @@ class BBMgr_GBBM2 : public BadBlockMgr {
   u32 (&m_LPCB_blk)[4] = m_core.m_pcb_blk[2];
 
   reservoir::Gbbm2PcbSet m_pcb{*this, m_core, kGbbm2File,
-                               reservoir::GBBM2_PCB_OPTIONS{true, false, false}};
+                               reservoir::GBBM2_PCB_OPTIONS{
+                                   true, false, false, nullptr, false, 0, 2, 1, 2, 0, 0, false, 4, nullptr}};
   // The buffers under their names.
   u8& m_bus_width = m_pcb.m_bus_width;
   u32& m_pcb_page_bytes = m_pcb.m_pcb_page_bytes;

@@ -57,7 +57,8 @@ class BBMgr_GBBM2_UPCB : public BadBlockMgr {
   u32 (&m_LPCB_blk)[4] = m_core.m_pcb_blk[2];
 
   reservoir::Gbbm2PcbSet m_pcb{*this, m_core, kGbbm2UpcbFile,
-                               reservoir::GBBM2_PCB_OPTIONS{false, true, true}};
+                               reservoir::GBBM2_PCB_OPTIONS{
+                                   false, true, true, nullptr, false, 0, 2, 1, 2, 0, 0, false, 4, nullptr}};
   u32 m_LPCB_Location = 0;
   u8* m_extra_page_p = nullptr;
 

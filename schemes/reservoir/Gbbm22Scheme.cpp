@@ -22,8 +22,6 @@ const u32 kComposedMainBytes = kSectors * kSector;
 const u32 kComposedSpareBytes = kSectors * kSparePiece;
 // Bytes of a spare piece that carry the sector's code.
 const u32 kPieceCode = 8;
-// The 16-bit small-page spare: bytes 5 and 21 0xFE, the others up to 21 0xFF.
-const u32 kWideSpareBytes = 22;
 
 }  // namespace
 
@@ -101,7 +99,7 @@ Gbbm22Scheme::LAYOUT_E Gbbm22Scheme::LayoutCheck() {
   // exactly 2048 bytes (1024 words on a 16-bit bus, 2048 on an 8-bit one).
   if (rule == PCB_SPARE_SMALL_X8 && main >= kSector && spare >= PCB_SMALL_SPARE_BYTES)
     return LAYOUT_SMALL_X8;
-  if (rule == PCB_SPARE_SMALL_X16 && main >= 2 * kSector && spare >= kWideSpareBytes)
+  if (rule == PCB_SPARE_SMALL_X16 && main >= 2 * kSector && spare >= XSR_WIDE_SPARE_BYTES)
     return LAYOUT_SMALL_X16;
   if (rule == PCB_SPARE_LARGE && main == kComposedMainBytes && spare >= kComposedSpareBytes)
     return LAYOUT_LARGE;
@@ -118,10 +116,7 @@ int Gbbm22Scheme::BadBlocksReadNotify() {
 
 int Gbbm22Scheme::CalculateReplacementBlks() {
   const int result = m_core.ReplacementsCalculate();
-  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d)
-    if (m_mgr.m_num_listed[d] <= m_mgr.m_blk_bad_max)
-      dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", (int)d,
-                (int)m_first_UPCB_blk[d], (int)d, (int)m_first_LPCB_blk[d]);
+  m_core.SlotsTrace();
   return result;
 }
 
@@ -187,9 +182,7 @@ void Gbbm22Scheme::PagesBuild(u32 d, LAYOUT_E layout, bool exchange) {
         SetSpareAreaValues(p, p + main, sb);
         break;
       case LAYOUT_SMALL_X16:
-        memset(p + main, 0xFF, kWideSpareBytes);
-        p[main + 5] = 0xFE;
-        p[main + kWideSpareBytes - 1] = 0xFE;
+        XsrWideSpareWrite(p + main);
         break;
       case LAYOUT_LARGE:
         SetSpareAreaValuesLargeDW(p, p + main, sb);
@@ -255,31 +248,11 @@ void Gbbm22Scheme::PageDataGet(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode
     FfPage(mode, data, false);
     return;
   }
-  switch (layout) {
-    case LAYOUT_SMALL_X8:
-      if (page >= 4)
-        BufferPage(upcb ? G22_PAGE_UNLOCKED_MAP : G22_PAGE_LOCKED_MAP, data);
-      else if (page < 2)
-        BufferPage(upcb ? G22_PAGE_UNLOCKED_HEADER : G22_PAGE_LOCKED_HEADER, data);
-      else if (upcb)
-        FfPage(mode, data, false);
-      else
-        BufferPage(G22_PAGE_PARTITION, data);
-      return;
-    case LAYOUT_SMALL_X16:
-      if (page >= 4)
-        FfPage(mode, data, true);
-      else if (page >= 2)
-        DoubledPage(upcb ? G22_PAGE_UNLOCKED_MAP : G22_PAGE_LOCKED_MAP, data);
-      else if (page == 0)
-        DoubledPage(upcb ? G22_PAGE_UNLOCKED_HEADER : G22_PAGE_LOCKED_HEADER, data);
-      else if (upcb)
-        FfPage(mode, data, false);
-      else
-        DoubledPage(G22_PAGE_PARTITION, data);
-      return;
-    case LAYOUT_LARGE:
-      break;
+  if (layout != LAYOUT_LARGE) {
+    XsrSmallPlace(upcb ? XSR_SMALL_HEADER_BLOCK : XSR_SMALL_TABLE_BLOCK, page,
+                  layout == LAYOUT_SMALL_X16, m_pcb_page_p, m_compose_page_p, m_ff_page_p,
+                  m_pcb_page_bytes, mode, data);
+    return;
   }
   const bool words_1024 = m_mgr.m_page_size == 1024;
   const int kFf = -1;
@@ -310,19 +283,6 @@ void Gbbm22Scheme::PageDataGet(u32 blk, u32 page, BadBlockMgr::DATA_MODE_E& mode
 void Gbbm22Scheme::FfPage(BadBlockMgr::DATA_MODE_E& mode, u8* data[4], bool same_for_all) {
   mode = same_for_all ? BadBlockMgr::DATA_MODE_SAME_FOR_ALL : BadBlockMgr::DATA_MODE_PER_SOCKET;
   for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) data[d] = m_ff_page_p;
-}
-
-void Gbbm22Scheme::BufferPage(u32 x, u8* data[4]) {
-  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) data[d] = m_pcb_page_p[x][d];
-}
-
-void Gbbm22Scheme::DoubledPage(u32 x, u8* data[4]) {
-  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
-    u8* c = m_compose_page_p[d];
-    memcpy(c, m_pcb_page_p[x][d], m_pcb_page_bytes);
-    memcpy(c + kSector, c, kSector);
-    data[d] = c;
-  }
 }
 
 void Gbbm22Scheme::SectorsPage(const SECTOR_SRC (&src)[4], u8* data[4]) {

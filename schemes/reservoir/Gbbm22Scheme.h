@@ -135,11 +135,6 @@ class Gbbm22Scheme {
   void PagesBuild(u32 d, LAYOUT_E layout, bool exchange);
   // 0xFF for every socket: one buffer for all, or per socket.
   void FfPage(BadBlockMgr::DATA_MODE_E& mode, u8* data[4], bool same_for_all);
-  // Buffer x of each socket, as it stands (512 words, 8-bit).
-  void BufferPage(u32 x, u8* data[4]);
-  // Buffer x of each socket with its sector 0 also in sector 1 (512 words,
-  // 16-bit).
-  void DoubledPage(u32 x, u8* data[4]);
   // Four sectors and their spare pieces (2048-byte main areas).
   void SectorsPage(const SECTOR_SRC (&src)[4], u8* data[4]);
 

@@ -6,6 +6,7 @@
 
 #include "frame/LM_Phapi.h"
 #include "platform/FlashProgAPI.h"
+#include "platform/rtos.h"
 
 namespace reservoir {
 
@@ -52,10 +53,14 @@ void ReservoirCore::LimitRead() {
   m_mgr.m_blk_bad_max = rba_blocks - PcbBlocks();
 }
 
-void ReservoirCore::AreasRead() {
-  char line[96];
+void ReservoirCore::RbaRead() {
   m_mgr.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_start, &m_usRBAStartNo, __LINE__, m_file);
   m_mgr.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &m_usRBABlkAmount, __LINE__, m_file);
+}
+
+void ReservoirCore::AreasRead() {
+  char line[96];
+  RbaRead();
   snprintf(line, sizeof line, "m_usRBAStartNo=%d, m_usRBABlkAmount=%d", (int)m_usRBAStartNo,
            (int)m_usRBABlkAmount);
   Post(line);
@@ -76,7 +81,7 @@ void ReservoirCore::UnlockedStartPost() {
   Post(line);
 }
 
-void ReservoirCore::AreasCheck() {
+void ReservoirCore::AreasChecked(const AREA_CHECK_E* checks, u32 n) {
   // Sums in 64 bits: a huge start or size cannot wrap back into the device.
   const u64 dev = m_mgr.m_dev_blocks;
   const u64 img = m_mgr.m_img_blocks;
@@ -84,30 +89,64 @@ void ReservoirCore::AreasCheck() {
   const u64 rba = m_usRBAStartNo;
   const u64 rba_end = rba + m_usRBABlkAmount;
   const u64 unlocked = m_UnlockedAreaStartBlk;
-  const char* fail = nullptr;
-  if (img > dev)
-    fail = "Image blks exceed device blks";
-  else if (uba >= dev)
-    fail = "UBA area exceeds device size.";
-  else if (rba_end > dev)
-    fail = "RBA area exceeds device size.";
-  else if (rba_end != dev)
-    fail = "RBA area is not at the end of the device";
-  else if (rba <= uba && uba <= rba_end)
-    fail = "UBA start block is in RBA area.";
-  else if (unlocked < uba)
-    fail = "Start of second partition is below UBA start";
-  else if (unlocked >= rba)
-    fail = "Start of second partition overlaps with RBA area";
   // The image must hold the blocks below the UBA and the RBA's share: fewer
   // would give a negative number of user blocks.
   const u64 taken = rba > uba ? uba + m_usRBABlkAmount : uba;
-  if (fail == nullptr && img < taken) fail = "Image blks too few for UBA and RBA areas";
-  if (fail != nullptr) {
-    Raise(553, __LINE__, fail);
-    return;
+  for (u32 i = 0; i < n; ++i) {
+    const char* fail = nullptr;
+    switch (checks[i]) {
+      case AREA_IMAGE_FITS:
+        if (img > dev) fail = "Image blks exceed device blks";
+        break;
+      case AREA_UBA_IN_DEVICE:
+        if (uba >= dev) fail = "UBA area exceeds device size.";
+        break;
+      case AREA_RBA_IN_DEVICE:
+        if (rba_end > dev) fail = "RBA area exceeds device size.";
+        break;
+      case AREA_RBA_AT_END:
+        if (rba_end != dev) fail = "RBA area is not at the end of the device";
+        break;
+      case AREA_UBA_OUTSIDE_RBA:
+        if (rba <= uba && uba <= rba_end) fail = "UBA start block is in RBA area.";
+        break;
+      case AREA_UNLOCKED_ABOVE_UBA:
+        if (unlocked < uba || unlocked < m_unlocked_min)
+          fail = "Start of second partition is below UBA start";
+        break;
+      case AREA_UNLOCKED_BELOW_RBA:
+        if (unlocked >= rba) fail = "Start of second partition overlaps with RBA area";
+        break;
+      case AREA_IMAGE_HOLDS_AREAS:
+        if (img < taken) fail = "Image blks too few for UBA and RBA areas";
+        break;
+      case AREA_IMAGE_COVERS_DEVICE:
+        if (img < dev) fail = "Image blks too few for UBA and RBA areas";
+        break;
+    }
+    if (fail != nullptr) {
+      Raise(553, __LINE__, fail);
+      return;
+    }
   }
-  m_usUBABlkAmount = (u32)(img - taken);
+}
+
+void ReservoirCore::AreasCheck() {
+  static const AREA_CHECK_E kChecks[] = {
+      AREA_IMAGE_FITS,         AREA_UBA_IN_DEVICE,      AREA_RBA_IN_DEVICE,
+      AREA_RBA_AT_END,         AREA_UBA_OUTSIDE_RBA,    AREA_UNLOCKED_ABOVE_UBA,
+      AREA_UNLOCKED_BELOW_RBA, AREA_IMAGE_HOLDS_AREAS};
+  AreasChecked(kChecks, sizeof kChecks / sizeof kChecks[0]);
+  const u64 uba = m_usUBAStartNo;
+  const u64 taken = (u64)m_usRBAStartNo > uba ? uba + m_usRBABlkAmount : uba;
+  m_usUBABlkAmount = (u32)(m_mgr.m_img_blocks - taken);
+}
+
+void ReservoirCore::SlotsTrace() const {
+  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d)
+    if (m_mgr.m_num_listed[d] <= m_mgr.m_blk_bad_max)
+      dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", (int)d,
+                (int)m_pcb_blk[2][d], (int)d, (int)m_pcb_blk[4][d]);
 }
 
 void ReservoirCore::PcbMapsSelect(u32 first, u32 end) {
@@ -167,7 +206,9 @@ int ReservoirCore::ReplacementsCalculate() {
     BadBlockMgr::BB_LIST_ENTRY* list = m_mgr.m_bad_list_p[d];
     for (u32 i = 0; i < n; ++i) {
       const u32 x = list[i].blk;
-      if (x < m_UnlockedAreaStartBlk)
+      if (x < m_replace_from)
+        list[i].aux = x;
+      else if (x < m_UnlockedAreaStartBlk)
         list[i].aux = (u32)take_top();
       else if (x < m_usRBAStartNo)
         list[i].aux = (u32)take_bottom();

@@ -56,6 +56,8 @@ class ReservoirCore {
   // Reads the RBA start and size and the UBA start, each followed by its
   // event-log line.
   void AreasRead();
+  // Reads the RBA start and size only, posting nothing.
+  void RbaRead();
   // Reads "OS: Start block" and "OS: Number of blocks": both must exist, the
   // values are not used.
   void OsSettingsRead();
@@ -64,6 +66,21 @@ class ReservoirCore {
   // The area checks (553 with the first failing check's text), then the
   // number of user blocks.
   void AreasCheck();
+  // One area check each; a member runs those that apply in its order.
+  enum AREA_CHECK_E {
+    AREA_IMAGE_FITS,          // "Image blks exceed device blks"
+    AREA_UBA_IN_DEVICE,       // "UBA area exceeds device size."
+    AREA_RBA_IN_DEVICE,       // "RBA area exceeds device size."
+    AREA_RBA_AT_END,          // "RBA area is not at the end of the device"
+    AREA_UBA_OUTSIDE_RBA,     // "UBA start block is in RBA area."
+    AREA_UNLOCKED_ABOVE_UBA,  // "Start of second partition is below UBA start"
+    AREA_UNLOCKED_BELOW_RBA,  // "Start of second partition overlaps with RBA area"
+    AREA_IMAGE_HOLDS_AREAS,   // "Image blks too few for UBA and RBA areas"
+    AREA_IMAGE_COVERS_DEVICE  // the same text: an image smaller than the device
+  };
+  // Runs the checks of the list in its order; the first that fails raises
+  // 553 with its text.
+  void AreasChecked(const AREA_CHECK_E* checks, u32 n);
   // Selects logical blocks [first, end) in the program map and then in the
   // erase map, block by block, and applies the series once.
   void PcbMapsSelect(u32 first, u32 end);
@@ -94,6 +111,15 @@ class ReservoirCore {
   u32 m_usUBABlkAmount = 0;
   // PCB slot k of socket d, bottom slots first.
   u32 m_pcb_blk[MAX_PCB_BLOCKS][4] = {};
+  // Listed blocks below this take no replacement (they map to themselves).
+  u32 m_replace_from = 0;
+  // The unlocked area may not start below this block either.
+  u32 m_unlocked_min = 0;
+
+  // The debug line of the six-slot members after the choice of blocks:
+  // first UPCB (slot 2) and first LPCB (slot 4) of each socket that was
+  // not failed.
+  void SlotsTrace() const;
 
   // Raises in the member's file name; the host does not return.
   void Raise(u32 code, u16 line, const char* text);

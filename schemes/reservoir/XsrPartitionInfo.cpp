@@ -2,17 +2,20 @@
 // writing the two pages.
 #include "schemes/reservoir/XsrPartitionInfo.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frame/LM_Phapi.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/endian.h"
+#include "platform/rtos.h"
 
 namespace reservoir {
 
 namespace {
 
 const char* const kPartCount = "NumOfPartEntry";
+const char* const kStartSize = "Partition Table Format start size";
 const char* const kEpiaId = "EPIAID";
 const char* const kEpiaSize = "EPIASize";
 const char* const kEpiaTexts[2] = {"EPIAInf1", "EPIAInf2"};
@@ -62,6 +65,10 @@ void Raise(BadBlockMgr& mgr, u32 code, u16 line, const char* file, const char* t
     ExcErrorMsg(code, line, file, text);
 }
 
+void Post(BadBlockMgr& mgr, const char* text) {
+  if (mgr.m_flashapi_p != nullptr) mgr.m_flashapi_p->EventLogPost(text);
+}
+
 }  // namespace
 
 void XsrPartitionList::TableBuild() {
@@ -91,6 +98,66 @@ void PartitionListRead(BadBlockMgr& mgr, XsrPartitionList& list, const char* fil
   for (u32 i = 0; i < list.m_partition_num; ++i)
     for (u32 f = 0; f < XSR_PART_FIELDS; ++f)
       mgr.SFValueGetPrivate(kEntryNames[i][f], &fields[f][i], __LINE__, file);
+}
+
+u32 PartitionListReadOpen(BadBlockMgr& mgr, XsrPartitionList& list) {
+  u32* const fields[XSR_PART_FIELDS] = {list.m_part_id, list.m_part_attr, list.m_part_start,
+                                        list.m_part_length};
+  u32 n = 0;
+  for (; n < XSR_PART_MAX; ++n) {
+    u32 values[XSR_PART_FIELDS] = {};
+    bool complete = true;
+    for (u32 f = 0; f < XSR_PART_FIELDS && complete; ++f)
+      complete = mgr.m_flashapi_p->SpecialFeatureGet(kEntryNames[n][f], &values[f]);
+    if (!complete) break;
+    for (u32 f = 0; f < XSR_PART_FIELDS; ++f) fields[f][n] = values[f];
+    dbgprintf(
+        "m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+        "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
+        (int)n, (unsigned)values[0], (unsigned)values[1], (unsigned)values[2],
+        (unsigned)values[3]);
+  }
+  if (n < XSR_PART_MAX) {
+    char line[160];
+    snprintf(line, sizeof line, "Partition info number is %d \n", (int)n);
+    Post(mgr, line);
+    // An empty list has no entry to show.
+    if (n > 0) {
+      const u32 i = n - 1;
+      snprintf(line, sizeof line,
+               "Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, "
+               "\n",
+               (int)n, (unsigned)list.m_part_id[i], (unsigned)list.m_part_attr[i],
+               (unsigned)list.m_part_start[i], (unsigned)list.m_part_length[i]);
+      Post(mgr, line);
+    }
+  }
+  return n;
+}
+
+u32 PartitionCountByStarts(const XsrPartitionList& list, u32 read) {
+  if (read > XSR_PART_MAX) read = XSR_PART_MAX;
+  u32 count = 1;
+  for (u32 i = 0; i < read; ++i)
+    if (list.m_part_start[i] != 0) ++count;
+  // With no partition at block 0 the rule counts one entry too many: the
+  // page then keeps to the entries that were read.
+  return count < read ? count : read;
+}
+
+void TableBuildScaled(BadBlockMgr& mgr, XsrPartitionList& list, const char* file) {
+  if (list.m_part_table_p == nullptr) return;
+  const u32 n = list.m_partition_num < XSR_PART_MAX ? list.m_partition_num : (u32)XSR_PART_MAX;
+  const u64 block_bytes = (u64)mgr.m_pages_per_blk * mgr.m_page_size * mgr.m_dev_word_size;
+  list.TableBuild();
+  for (u32 i = 0; i < n; ++i) {
+    u32 in_bytes = 0;
+    mgr.SFValueGetPrivate(kStartSize, &in_bytes, __LINE__, file);
+    if (in_bytes == 0 || block_bytes == 0) continue;
+    u32* rec = list.m_part_table_p + i * XSR_PART_FIELDS;
+    rec[2] = (u32)(rec[2] / block_bytes);
+    rec[3] = (u32)(rec[3] / block_bytes);
+  }
 }
 
 void EpiaRead(BadBlockMgr& mgr, EpiaRecord& epia, const char* file) {

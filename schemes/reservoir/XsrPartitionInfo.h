@@ -58,6 +58,26 @@ struct EpiaRecord {
 // setting is read. Errors carry file.
 void PartitionListRead(BadBlockMgr& mgr, XsrPartitionList& list, const char* file);
 
+// The list without a count: partitions 1 to 31, each partition's ID,
+// Attribute, Start and Length settings in this order through the host's
+// plain read. The first absent setting ends the list without a host error
+// (the partition it belongs to plays no part). Each complete partition
+// prints its debug line; a list that ends early posts "Partition info
+// number is %d \n" and, when it holds an entry, the last entry's line.
+// Returns the number of complete partitions; m_partition_num is left to the
+// member's counting rule.
+u32 PartitionListReadOpen(BadBlockMgr& mgr, XsrPartitionList& list);
+
+// The count by the partitions' starts: one more than the entries (of the
+// first `read`) with a nonzero Start, so that a partition starting at block
+// 0 is counted once; never more than the entries read.
+u32 PartitionCountByStarts(const XsrPartitionList& list, u32 read);
+
+// The page-order table with "Partition Table Format start size", read
+// (mandatory) once per entry in use: when it is nonzero, Start and Length
+// are byte counts and are stored divided by the main-area bytes of a block.
+void TableBuildScaled(BadBlockMgr& mgr, XsrPartitionList& list, const char* file);
+
 // Reads "EPIAID" and "EPIASize", then the texts "EPIAInf1" and "EPIAInf2":
 // at most 252 bytes of each and no more than its length; what a short or
 // absent text leaves stays 0xFF.

@@ -32,14 +32,14 @@ void PcbHeaderPageWrite(u8* main, const char* signature, u32 blk) {
 }
 
 void XsrBlockMapPageWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
-                          u32 listed, u32 lo, u32 hi, u32 rba_start) {
+                          u32 listed, u32 lo, u32 hi, u32 rba_start, u8 code) {
   const u32 n = listed < PCB_MAP_ENTRIES ? listed : (u32)PCB_MAP_ENTRIES;
-  XsrBlockMapSectorsWrite(main, main_bytes, list, n, lo, hi, rba_start, 1);
+  XsrBlockMapSectorsWrite(main, main_bytes, list, n, lo, hi, rba_start, 1, code);
 }
 
 void XsrBlockMapSectorsWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
-                             u32 walk, u32 lo, u32 hi, u32 rba_start, u32 sectors) {
-  static const u8 kMapHeader[4] = {0xFE, 0xFC, 0x01, 0x00};
+                             u32 walk, u32 lo, u32 hi, u32 rba_start, u32 sectors, u8 code) {
+  const u8 kMapHeader[4] = {0xFE, 0xFC, code, 0x00};
   if (main_bytes < sizeof kMapHeader || sectors == 0) return;
   // Only sectors inside the main area are written: a map never reaches
   // past its own buffer.
@@ -83,6 +83,11 @@ void PcbPairsExchange(u8* buf, u32 n) {
   }
 }
 
+void PcbQuadsReverse(u8* buf, u32 n) {
+  if (buf == nullptr) return;
+  for (u32 i = 0; i + 4 <= n; i += 4) st_le32(buf + i, ld_be32(buf + i));
+}
+
 void XsrSmallSpareWrite(const u8* main, u8* spare, u32 special_block, u32 page_addr) {
   static const u8 kMarks[3] = {0xFE, 0xFF, 0xFF};
   if (special_block == PCB_PAGE_BLANK) return;
@@ -106,6 +111,52 @@ void XsrLargeSpareWrite(u8* spare) {
   static const u8 kLargeSpare[PCB_LARGE_SPARE_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF,
                                                         0xFF, 0xFE, 0xFF, 0xFF};
   memcpy(spare, kLargeSpare, sizeof kLargeSpare);
+}
+
+
+void XsrWideSpareWrite(u8* spare) {
+  memset(spare, 0xFF, XSR_WIDE_SPARE_BYTES);
+  spare[5] = 0xFE;
+  spare[XSR_WIDE_SPARE_BYTES - 1] = 0xFE;
+}
+
+void XsrSmallPlace(XSR_SMALL_ROLE_E role, u32 page, bool x16, u8* (*pages)[4], u8* compose[4],
+                   u8* ff, u32 page_bytes, BadBlockMgr::DATA_MODE_E& mode, u8* data[4]) {
+  // The buffer of each page, -1 for the 0xFF page.
+  int src = -1;
+  const bool header = role == XSR_SMALL_HEADER_BLOCK;
+  if (role != XSR_SMALL_BLANK_BLOCK) {
+    if (x16) {
+      if (page == 0)
+        src = header ? PCB_PAGE_UNLOCKED_HEADER : PCB_PAGE_LOCKED_HEADER;
+      else if (page == 1)
+        src = header ? -1 : PCB_PAGE_PARTITION;
+      else if (page < 4)
+        src = header ? PCB_PAGE_UNLOCKED_MAP : PCB_PAGE_LOCKED_MAP;
+    } else {
+      if (page < 2)
+        src = header ? PCB_PAGE_UNLOCKED_HEADER : PCB_PAGE_LOCKED_HEADER;
+      else if (page < 4)
+        src = header ? -1 : PCB_PAGE_PARTITION;
+      else
+        src = header ? PCB_PAGE_UNLOCKED_MAP : PCB_PAGE_LOCKED_MAP;
+    }
+  }
+  // Past page 3 of a 16-bit device both blocks are one 0xFF page for all.
+  mode = x16 && page >= 4 && role != XSR_SMALL_BLANK_BLOCK ? BadBlockMgr::DATA_MODE_SAME_FOR_ALL
+                                                           : BadBlockMgr::DATA_MODE_PER_SOCKET;
+  for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
+    if (src < 0) {
+      data[d] = ff;
+    } else if (x16) {
+      u8* c = compose[d];
+      memcpy(c, pages[src][d], page_bytes);
+      memcpy(c + PCB_SECTOR_BYTES, c, PCB_SECTOR_BYTES);
+      data[d] = c;
+    } else {
+      data[d] = pages[src][d];
+    }
+  }
 }
 
 }  // namespace reservoir

@@ -42,9 +42,11 @@ namespace reservoir {
 enum PCB_PAGE_E {
   PCB_PAGE_UNLOCKED_HEADER = 0,
   PCB_PAGE_BLANK = 1,
+  PCB_PAGE_PARTITION = 1,  // the XSR members' partition page takes its place
   PCB_PAGE_LOCKED_HEADER = 2,
   PCB_PAGE_UNLOCKED_MAP = 3,
-  PCB_PAGE_LOCKED_MAP = 4
+  PCB_PAGE_LOCKED_MAP = 4,
+  PCB_PAGE_EMPTY_MAP = 5  // a map header alone (shared by all sockets)
 };
 
 enum {
@@ -69,12 +71,16 @@ PCB_SPARE_RULE_E PcbSpareRule(u32 page_words, u32 bus_width);
 // Bytes 0..19 of a header page's main area.
 void PcbHeaderPageWrite(u8* main, const char* signature, u32 blk);
 
+// The third byte of a map header: FE FC 01 00 in the format; members
+// that mark their locked map FE FC 00 00 pass 0x00.
+enum { PCB_MAP_CODE = 0x01 };
+
 // The header and entries of a map page into its main area (main_bytes
 // long, already 0xFF): list entries [0, min(listed, 127)) whose block lies in
 // [lo, hi), with their aux as the replacement. Entries stop where the main
 // area ends.
 void XsrBlockMapPageWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
-                          u32 listed, u32 lo, u32 hi, u32 rba_start);
+                          u32 listed, u32 lo, u32 hi, u32 rba_start, u8 code = PCB_MAP_CODE);
 
 // A map repeated over up to `sectors` 512-byte sectors of a main area
 // (main_bytes long, already 0xFF): each sector that lies inside the main
@@ -83,7 +89,8 @@ void XsrBlockMapPageWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_E
 // stops at the end of the list or when the last sector inside the main area
 // is full; a main area shorter than a sector holds what fits of sector 0.
 void XsrBlockMapSectorsWrite(u8* main, u32 main_bytes, const BadBlockMgr::BB_LIST_ENTRY* list,
-                             u32 walk, u32 lo, u32 hi, u32 rba_start, u32 sectors);
+                             u32 walk, u32 lo, u32 hi, u32 rba_start, u32 sectors,
+                             u8 code = PCB_MAP_CODE);
 
 // The page address of a 512-byte page's spare, from the settings:
 // special_block 2 the first page of the device's last block, 3 page 2 of the
@@ -95,6 +102,9 @@ u32 PcbSwap32(u32 value);
 // The bytes of each pair of the first n bytes exchanged in place (an odd
 // last byte stays).
 void PcbPairsExchange(u8* buf, u32 n);
+// The bytes of each whole 4-byte group of the first n bytes reversed in
+// place (a short tail stays).
+void PcbQuadsReverse(u8* buf, u32 n);
 
 // The 16-byte spare of a 512-byte page from its main bytes; page_addr is
 // unused for special_block 4 and above (no address field), and
@@ -103,5 +113,26 @@ void XsrSmallSpareWrite(const u8* main, u8* spare, u32 special_block, u32 page_a
 
 // Bytes 0..7 of a large page's spare.
 void XsrLargeSpareWrite(u8* spare);
+
+// The spare of a 512-word page on a 16-bit bus in the XSR layouts, before
+// the pair exchange: 0xFF with 0xFE at bytes 5 and 21 (22 bytes written).
+enum { XSR_WIDE_SPARE_BYTES = 22 };
+void XsrWideSpareWrite(u8* spare);
+
+// Where a 512-word PCB page comes from in the XSR placement. The roles:
+// the header block ("ULOCKPCH", then the unlocked map), the table block
+// ("LOCKPCHD", the partition page, the locked map), and any other (0xFF).
+//
+//   8-bit bus    header block  pages 0-1 B0, 2-3 0xFF, 4.. B3
+//                table block   pages 0-1 B2, 2-3 B1,   4.. B4
+//   16-bit bus   each buffer delivered with its first 512 bytes twice:
+//                header block  page 0 B0, 1 0xFF, 2-3 B3, 4.. 0xFF (all)
+//                table block   page 0 B2, 1 B1,   2-3 B4, 4.. 0xFF (all)
+enum XSR_SMALL_ROLE_E { XSR_SMALL_HEADER_BLOCK, XSR_SMALL_TABLE_BLOCK, XSR_SMALL_BLANK_BLOCK };
+// Delivers the page: pages[x][d] is buffer x of socket d, compose[d] the
+// socket's buffer for a doubled page, ff the shared 0xFF page (all
+// page_bytes long).
+void XsrSmallPlace(XSR_SMALL_ROLE_E role, u32 page, bool x16, u8* (*pages)[4], u8* compose[4],
+                   u8* ff, u32 page_bytes, BadBlockMgr::DATA_MODE_E& mode, u8* data[4]);
 
 }  // namespace reservoir

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ecc/free_functions.h"
 #include "frame/AlgorithmTypes.h"
 #include "platform/types.h"
 #include "tests/schemes/kit/SchemeRig.h"
@@ -76,5 +77,74 @@ inline ::testing::AssertionResult FailedAlone(const std::vector<std::string>& lo
                                          << f.addr << ", " << f.value << ")";
   return ::testing::AssertionSuccess();
 }
+
+// ---- the on-flash pages of the family, written out from the format ----
+
+using Bytes = std::vector<u8>;
+
+inline Bytes Ff(size_t n) { return Bytes(n, 0xFF); }
+inline Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline Bytes Slice(const Bytes& v, size_t at, size_t n) {
+  return Bytes(v.begin() + at, v.begin() + at + n);
+}
+inline Bytes Exchanged(Bytes v) {
+  for (size_t i = 0; i + 1 < v.size(); i += 2) std::swap(v[i], v[i + 1]);
+  return v;
+}
+
+// A header page's main area: signature, 01 00, the block, 00 x 8, 0xFF.
+inline Bytes HeaderMain(const char* sig, u32 blk, u32 main_bytes) {
+  Bytes m(sig, sig + 8);
+  m = Cat(m, {0x01, 0x00, (u8)blk, (u8)(blk >> 8), 0, 0, 0, 0, 0, 0, 0, 0});
+  m.resize(main_bytes, 0xFF);
+  return m;
+}
+
+// A map page's main area; entries: {bad block, replacement - RBA start};
+// code is the header's third byte.
+inline Bytes MapMain(const std::vector<std::pair<u32, u32>>& entries, u32 main_bytes,
+                     u8 code = 0x01) {
+  Bytes m = {0xFE, 0xFC, code, 0x00};
+  for (const auto& e : entries)
+    m = Cat(m, {(u8)e.first, (u8)(e.first >> 8), (u8)e.second, (u8)(e.second >> 8)});
+  m.resize(main_bytes, 0xFF);
+  return m;
+}
+
+// The 16 spare bytes of a 512-byte page: with a page address, or without
+// (addr < 0, the locked map); the code from the codec over main.
+inline Bytes SmallSpare(const Bytes& main, int addr) {
+  Bytes s;
+  if (addr >= 0) s = {(u8)addr, (u8)(addr >> 8), (u8)(addr >> 16)};
+  s = Cat(s, {0xFE, 0xFF, 0xFF});
+  EccGen3(main.data(), false);
+  s = Cat(s, {ecc_gen[0], ecc_gen[1], ecc_gen[2], 0x00, 0x00});
+  s.resize(16, 0xFF);
+  return s;
+}
+
+// The family's test devices, 256 blocks each: (a) 512 + 16 bytes, 8-bit
+// bus, 32 pages; (b) 1024 + 32 words, 16-bit bus, 16 pages.
+inline const bbmtest::Geometry kSmall = bbmtest::Geometry::With(256, 32, 512, 16, 8, 20);
+inline const bbmtest::Geometry kWide = bbmtest::Geometry::With(256, 16, 1024, 32, 16, 20);
+// Their factory bad blocks per socket.
+inline const std::vector<u32> kTestBad[4] = {{}, {3, 236}, {5, 17, 99, 100, 150}, {1, 255}};
+
+// One socket's reservoir on the family's test devices (256 blocks, RBA
+// 236..255, unlocked area from 100), split into the two maps.
+struct TestSocket {
+  explicit TestSocket(const std::vector<u32>& bad)
+      : r(std::set<u32>(bad.begin(), bad.end()), 256, 236, 100) {
+    for (u32 b : bad) {
+      if (b >= 236) continue;
+      (b < 100 ? locked : unlocked).push_back({b, r.replaced.at(b) - 236});
+    }
+  }
+  Reservoir r;
+  std::vector<std::pair<u32, u32>> locked, unlocked;
+};
 
 }  // namespace gbbm2test

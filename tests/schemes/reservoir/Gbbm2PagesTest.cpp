@@ -25,54 +25,6 @@
 namespace {
 
 using namespace gbbm2test;
-using Bytes = std::vector<u8>;
-
-// ---- the on-flash pages, written out from the format ----
-
-Bytes Ff(size_t n) { return Bytes(n, 0xFF); }
-Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes Slice(const Bytes& v, size_t at, size_t n) {
-  return Bytes(v.begin() + at, v.begin() + at + n);
-}
-
-Bytes HeaderMain(const char* sig, u32 blk, u32 main_bytes) {
-  Bytes m(sig, sig + 8);
-  const Bytes rest = {0x01, 0x00, (u8)blk, (u8)(blk >> 8), 0, 0, 0, 0, 0, 0, 0, 0};
-  m = Cat(m, rest);
-  m.resize(main_bytes, 0xFF);
-  return m;
-}
-
-// entries: {bad block, replacement - RBA start}.
-Bytes MapMain(const std::vector<std::pair<u32, u32>>& entries, u32 main_bytes) {
-  Bytes m = {0xFE, 0xFC, 0x01, 0x00};
-  for (const auto& e : entries) {
-    const Bytes ent = {(u8)e.first, (u8)(e.first >> 8), (u8)e.second, (u8)(e.second >> 8)};
-    m = Cat(m, ent);
-  }
-  m.resize(main_bytes, 0xFF);
-  return m;
-}
-
-Bytes Code(const Bytes& main) {
-  EccGen3(main.data(), false);
-  return {ecc_gen[0], ecc_gen[1], ecc_gen[2]};
-}
-
-// The 16 spare bytes of a 512-byte page: with a page address, or without
-// (the locked map).
-Bytes SmallSpare(const Bytes& main, int addr) {
-  Bytes s;
-  if (addr >= 0) s = {(u8)addr, (u8)(addr >> 8), (u8)(addr >> 16)};
-  s = Cat(s, {0xFE, 0xFF, 0xFF});
-  s = Cat(s, Code(main));
-  s = Cat(s, {0x00, 0x00});
-  s.resize(16, 0xFF);
-  return s;
-}
 
 Bytes LargeSpare(u32 spare_bytes) {
   Bytes s = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
@@ -80,35 +32,12 @@ Bytes LargeSpare(u32 spare_bytes) {
   return s;
 }
 
-Bytes Exchanged(Bytes v) {
-  for (size_t i = 0; i + 1 < v.size(); i += 2) std::swap(v[i], v[i + 1]);
-  return v;
-}
-
-// One socket's reservoir on the test devices: 256 blocks, RBA 236..255,
-// unlocked area from 100, user blocks from 2.
-struct Socket {
-  explicit Socket(const std::vector<u32>& bad)
-      : r(std::set<u32>(bad.begin(), bad.end()), 256, 236, 100) {
-    for (u32 b : bad) {
-      if (b >= 236) continue;
-      (b < 100 ? locked : unlocked).push_back({b, r.replaced.at(b) - 236});
-    }
-  }
-  Reservoir r;
-  std::vector<std::pair<u32, u32>> locked, unlocked;
-};
-
-const std::vector<u32> kTestBad[4] = {{}, {3, 236}, {5, 17, 99, 100, 150}, {1, 255}};
+using Socket = TestSocket;
 
 const std::map<std::string, u32> kTestSettings = {{kUnlocked, 100}, {kRbaStart, 236},
                                                   {kRbaBlocks, 20}, {kUbaStart, 2},
                                                   {kOsStart, 0},    {kOsBlocks, 0}};
 
-// (a) 512 + 16 bytes, 8-bit bus, 32 pages; (b) 1024 + 32 words, 16-bit bus,
-// 16 pages. Both 256 blocks.
-const bbmtest::Geometry kSmall = bbmtest::Geometry::With(256, 32, 512, 16, 8, 20);
-const bbmtest::Geometry kWide = bbmtest::Geometry::With(256, 16, 1024, 32, 16, 20);
 
 }  // namespace
 
