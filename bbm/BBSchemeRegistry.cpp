@@ -122,6 +122,7 @@
 #include "schemes/reservoir/BBMgr_ADI_XSR.h"
 #include "schemes/reservoir/BBMgr_GBBM2_PIA_RFS121.h"
 #include "schemes/reservoir/BBMgr_Samsung_GBBM2_XSR.h"
+#include "schemes/partition/BBMgr_MPF_IECC.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -265,7 +266,7 @@ const BBSchemeRow kRows[] = {
     {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", nullptr},  // 109
     {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", BBMgr_MPF_MECC::Construct},  // 110
     {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC::Construct},  // 111
-    {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", nullptr},  // 112
+    {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", BBMgr_MPF_IECC::Construct},  // 112
     {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113
     {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", BBMgr_HUMAXUBI::Construct},  // 114
     {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", BBMgr_Skip_MixedECC::Construct},  // 115

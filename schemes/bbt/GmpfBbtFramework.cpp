@@ -26,9 +26,6 @@ namespace {
 const char* const kMallocFailed = "Malloc is not successful.";
 const char* const kBbtEnabledSetting = "BBT Enabled";
 const char* const kDebugSetting = "Debug Messages in Eventlog";
-const char* const kMarkValidSetting = "Special BB Mark Valid";
-const char* const kMarkOffsetSetting = "Bad Block Marker Offset";
-const char* const kMarkMasksSetting = "Bad Block Mark Masks";
 
 // The bitmap bytes the readers decode start at page byte 0; the marker they
 // require sits at page byte 512 (first 512 + 16 unit's spare).
@@ -46,14 +43,18 @@ GmpfBbtFramework::~GmpfBbtFramework() {
 void GmpfBbtFramework::Post(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(m_szLogBuf, sizeof m_szLogBuf, fmt, ap);
+  Rules().PostV(fmt, ap);
   va_end(ap);
-  LogPost(m_szLogBuf);
 }
 
 qmp::QmpPartitionTable GmpfBbtFramework::Table() {
   return qmp::QmpPartitionTable(*this, m_dwPartitionStart, m_dwPartitionEnd, m_dwPartitionLength,
                                 m_dwPartitionSize, Member().file);
+}
+
+gmpf::PartitionRules GmpfBbtFramework::Rules() {
+  return gmpf::PartitionRules(Table(), m_dwBadBlocksInPartition, m_dwBlockMap, max_partitions,
+                              m_szLogBuf);
 }
 
 // ---- Initialize ----
@@ -107,31 +108,14 @@ bool GmpfBbtFramework::SettingsRead() {
 }
 
 bool GmpfBbtFramework::EntryLimitsCheck(const qmp::QmpPartitionTable& t, u32 i) {
-  const char* text = nullptr;
-  if (t.End(i) == qmp::kUnused)
-    return true;
-  else if (t.End(i) < t.Start(i))
-    text = "Partition Start address exceeds end address.";
-  else if (t.Size(i) < t.Length(i))
-    text = "Partition length exceeds partition size.";
-  else if (i > 0 && t.Start(i) <= t.End(i - 1))
-    text = "Partition overlap.";  // -1 is the largest value: also a used entry behind an unused one
-  if (text == nullptr) return true;
-  t.Raise553(text);
-  return false;
+  return gmpf::PartitionRules::EntryLimitsCheck(t, i);
 }
 
 bool GmpfBbtFramework::PartitionsRead() {
-  qmp::QmpPartitionTable t = Table();
-  if (!t.Read(m_pszStartSF, m_pszEndSF, m_pszLengthSF, kPartitions, EntryLimitsCheck) ||
-      !t.UsedPartitionCheck(m_pszStartSF[0]))
-    return false;
-  max_partitions = 0;
-  for (u32 i = 0; i < kPartitions; ++i)
-    if (t.Used(i)) max_partitions = (s32)i + 1;
+  if (!Rules().PartitionsRead(m_pszStartSF, m_pszEndSF, m_pszLengthSF)) return false;
   const int tp = TablePartition();
   if (tp >= 0 && (m_dwPartitionEnd[tp] != m_dev_blocks - 1 || m_dwPartitionLength[tp] == 0)) {
-    t.Raise553("BB-table partition must end at the device's last block and hold at least one block.");
+    Table().Raise553("BB-table partition must end at the device's last block and hold at least one block.");
     return false;
   }
   return true;
@@ -142,13 +126,8 @@ int GmpfBbtFramework::TablePartition() const {
 }
 
 void GmpfBbtFramework::JobMapSet() {
-  bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, 0, m_dev_blocks, false);
   const int tp = TablePartition();
-  for (s32 p = 0; p < max_partitions; ++p) {
-    if (p == tp) continue;
-    bbm::ProgramMapSet(m_flashapi_p, m_dev_blocks, m_dwPartitionStart[p], m_dwPartitionLength[p],
-                       true);
-  }
+  Rules().JobMapSelect(tp);
   // The table partition's data are its top Length blocks, counted down from
   // its End (the device's last block).
   if (tp >= 0) {
@@ -158,40 +137,10 @@ void GmpfBbtFramework::JobMapSet() {
   m_flashapi_p->BlockFlagsApply();
 }
 
-bool GmpfBbtFramework::MarkSettingsRead(MarkSettings& m) {
-  m_flashapi_p->SpecialFeatureGet(kMarkValidSetting, &m.valid);
-  m_flashapi_p->SpecialFeatureGet(kMarkOffsetSetting, &m.offset);
-  m_flashapi_p->SpecialFeatureGet(kMarkMasksSetting, &m.masks);
-  // The extra code must lie inside the table and leave the end code alone.
-  if (m.valid == 0 || m.offset < kMarkCodes - 1) return true;
-  Raise(553, __LINE__, Member().file, "Invalid setting for \"Bad Block Marker Offset\"");
-  return false;
-}
+bool GmpfBbtFramework::MarkSettingsRead(MarkSettings& m) { return Rules().MarkSettingsRead(m); }
 
 void GmpfBbtFramework::MarkTableBuild(const MarkSettings& m) {
-  const char* file = Member().file;
-  if (!m_pSpecialBBMark.Alloc(m_flashapi_p, kMarkCodes, kMallocFailed, __LINE__, file, 0)) return;
-  u16* codes = m_pSpecialBBMark.get();
-  codes[kMarkCodes - 1] = BBMARK_CODE_END;
-  if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-    Raise(553, __LINE__, file, "device data width specified nither 16 nor 8!?");
-    return;
-  }
-  if (m_dev_word_size == 1) {
-    codes[m_page_size == 512 ? 5 : 0] = BBMARK_CODE_LOW_AND;
-    if (m.valid != 0) codes[m.offset] = BBMARK_CODE_LOW_AND;
-    return;
-  }
-  const bool small = m_page_size == 256;
-  codes[0] = BBMARK_CODE_WORD_AND;
-  if (small) codes[5] = BBMARK_CODE_WORD_AND;
-  if (m.valid == 0) return;
-  codes[m.offset] = BBMARK_CODE_WORD_AND;
-  if (m.masks != 1 && m.masks != 2) return;
-  // A 16-bit mark compared in one byte only.
-  const u16 c = m.masks == 1 ? BBMARK_CODE_LOW_AND : BBMARK_CODE_HIGH_AND;
-  codes[m.offset] = codes[0] = c;
-  if (small) codes[5] = c;
+  Rules().MarkTableBuild(m_pSpecialBBMark, m);
 }
 
 // ---- maps and the listing ----
@@ -203,38 +152,27 @@ bool GmpfBbtFramework::Listed(u32 s, u32 b) const {
 }
 
 bool GmpfBbtFramework::SocketMap(u32 s) {
-  u32* map = m_dwBlockMap[s].get();
-  for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = b;
-  for (u32 p = 0; p < kPartitions; ++p) m_dwBadBlocksInPartition[s][p] = 0;
-  qmp::QmpPartitionTable t = Table();
   const int tp = TablePartition();
-  bool left = true;
-  for (s32 p = 0; p < max_partitions; ++p) {
-    if (!t.Used((u32)p)) continue;
-    const u32 count = t.BadCount(s, (u32)p);
-    m_dwBadBlocksInPartition[s][p] = count;
-    if (!t.EnoughCheck(s, (u32)p, count, qmp::kNotEnoughDut)) left = false;
-    if (p != tp) {
-      t.Walk(s, (u32)p, map);
-      continue;
-    }
-    const u32 start = m_dwPartitionStart[p], end = m_dwPartitionEnd[p];
-    if ((s32)end <= (s32)start) {
-      Post("Too many bad (%d) blocks in partition %d on DUT%d", (int)count, (int)p,
-           (int)SocketNumChange(s + 1));
-      if (m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), count, 0x4444) == 0)
-        left = false;
-      continue;
-    }
-    // The highest good block of the partition; with none, the socket has
-    // failed the count check above and keeps the identity map.
-    u32 c = end;
-    while (c > start && Listed(s, c)) --c;
-    if (Listed(s, c)) continue;
-    map[m_dev_blocks - 1] = c;
-    if (c != m_dev_blocks - 1)
-      Post("Mapped socket: %d  BB/PP-table blocks to: %d ", (int)(4 - s), (int)c);
+  bool left = Rules().MapSocket(s, tp);
+  // The table partition, the last used one, after the skip partitions.
+  if (tp < 0 || !m_dwBlockMap[s]) return left;
+  const u32 count = m_dwBadBlocksInPartition[s][tp];
+  const u32 start = m_dwPartitionStart[tp], end = m_dwPartitionEnd[tp];
+  if ((s32)end <= (s32)start) {
+    Post("Too many bad (%d) blocks in partition %d on DUT%d", (int)count, tp,
+         (int)SocketNumChange(s + 1));
+    if (m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), count, 0x4444) == 0)
+      left = false;
+    return left;
   }
+  // The highest good block of the partition; with none, the socket has
+  // failed the count check and keeps the identity map.
+  u32 c = end;
+  while (c > start && Listed(s, c)) --c;
+  if (Listed(s, c)) return left;
+  m_dwBlockMap[s][m_dev_blocks - 1] = c;
+  if (c != m_dev_blocks - 1)
+    Post("Mapped socket: %d  BB/PP-table blocks to: %d ", (int)(4 - s), (int)c);
   return left;
 }
 
@@ -245,23 +183,9 @@ bool GmpfBbtFramework::MapBlocks() {
   return left;
 }
 
-void GmpfBbtFramework::PrintPartitionTable(u32 s, u32 p) {
-  if (p == 0) Post("Skt P StartB EndB Size BB");
-  if (!IsPartitionUsed(p)) return;
-  Post("%3X %1X %4d %4d %4d %4d", (unsigned)(4 - s), (unsigned)p, (int)m_dwPartitionStart[p],
-       (int)m_dwPartitionEnd[p], (int)m_dwPartitionLength[p], (int)m_dwBadBlocksInPartition[s][p]);
-}
+void GmpfBbtFramework::PrintPartitionTable(u32 s, u32 p) { Rules().PartitionLine(s, p); }
 
-void GmpfBbtFramework::PrintMappedBlocks(u32 s) {
-  for (u32 k = 0; k < m_num_listed[s]; ++k) {
-    const u32 b = m_bad_list_p[s][k].blk;
-    const u32 to = b < m_dev_blocks ? m_dwBlockMap[s][b] : b;
-    if (to == b && !MappedFormAlways())
-      Post("SKT:%d, Blocks mapped %d --> Not used", (int)(4 - s), (int)b);
-    else
-      Post("SKT:%d, Blocks mapped %d --> %d", (int)(4 - s), (int)b, (int)to);
-  }
-}
+void GmpfBbtFramework::PrintMappedBlocks(u32 s) { Rules().MappedLines(s, MappedFormAlways()); }
 
 bool GmpfBbtFramework::LeftOut(u32 s, u32 l) const {
   const int tp = TablePartition();
@@ -275,12 +199,7 @@ int GmpfBbtFramework::BadBlocksReadNotify() {
   if (m_bNoSocketLeft) return 1;
   if (BadBlockMgr::BadBlocksReadNotify() != 0) return 1;
   if (!MapBlocks()) return 1;
-  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
-  for (u32 s = MAX_SOCKET_NUM; s-- > 0;) {
-    if (!(active & (1u << s))) continue;
-    for (s32 p = 0; p < max_partitions; ++p) PrintPartitionTable(s, (u32)p);
-  }
-  for (u32 s = MAX_SOCKET_NUM; s-- > 0;) PrintMappedBlocks(s);
+  Rules().Listing(MappedFormAlways());
   const int tp = TablePartition();
   if (tp < 0) return 0;
   const u32 end = m_dwPartitionEnd[tp], len = m_dwPartitionLength[tp];
@@ -294,12 +213,7 @@ int GmpfBbtFramework::BadBlocksReadNotify() {
 // ---- translation and page data ----
 
 void GmpfBbtFramework::BlockNumTranslate(u32 logical, u32 phys[4]) {
-  if (logical > m_dev_blocks - 1) {
-    Raise(552, __LINE__, Member().file, "Wrong Block # Passed In");
-    return;
-  }
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
-    phys[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][logical] : logical;
+  Rules().Translate(logical, phys);
 }
 
 u32 GmpfBbtFramework::NumBlocksProgGet() { return m_dev_blocks; }
@@ -406,10 +320,7 @@ int GmpfBbtFramework::BB_InitialHandleBBMark() {
 }
 
 int GmpfBbtFramework::BB_TableQueryPage(int idx, int& blk, int& page) {
-  if (idx < 0 || idx >= kTablePages) return 0;
-  blk = (int)(m_dev_blocks - kTablePages + (u32)idx);
-  page = 0;
-  return 1;
+  return gmpf::PartitionRules::TablePageQuery(m_dev_blocks, idx, blk, page);
 }
 
 void GmpfBbtFramework::Flexmemcpy(u8* dst, const u16* src, u32 n, u32 width) {

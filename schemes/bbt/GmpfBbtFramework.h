@@ -27,6 +27,7 @@
 #include "bbm/SchemeSupport.h"
 #include "platform/types.h"
 #include "schemes/bbt/Bbt0Table.h"
+#include "schemes/bbt/GmpfPartitionRules.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
 #include "schemes/partition/QmpPartitionTable.h"
 
@@ -175,6 +176,8 @@ class GmpfBbtFramework : public BBMgr_Qualcomm {
  private:
   // The partition table as the QMP helpers see it.
   qmp::QmpPartitionTable Table();
+  // The partition rules over this scheme's members.
+  gmpf::PartitionRules Rules();
   // The framework's limits on entry i, run right after its End check; false
   // when it raised.
   static bool EntryLimitsCheck(const qmp::QmpPartitionTable& table, u32 i);
@@ -186,9 +189,7 @@ class GmpfBbtFramework : public BBMgr_Qualcomm {
   void JobMapSet();
   // "Special BB Mark Valid", "Bad Block Marker Offset", "Bad Block Mark
   // Masks", 0 when absent.
-  struct MarkSettings {
-    u32 valid = 0, offset = 0, masks = 0;
-  };
+  using MarkSettings = gmpf::MarkSettings;
   // False when the offset is refused.
   bool MarkSettingsRead(MarkSettings& m);
   void MarkTableBuild(const MarkSettings& m);

@@ -192,4 +192,25 @@ Raised BbmTest::Catch(const std::function<void()>& fn) {
   return r;
 }
 
+u32 BbmTest::RefusedAllocations(u32 id, const Geometry& g, const std::string& text,
+                                const std::string& file) {
+  u32 n = 1;
+  for (;; ++n) {
+    Config().alloc_fail_at = n;
+    Stop();
+    const int pool_before = PoolLive();
+    BadBlockMgr* m = Construct(id, g);
+    const Raised r = Catch([&] { m->Initialize(); });
+    EXPECT_EQ(Delete(m), 0u) << n;
+    EXPECT_EQ(PoolLive(), pool_before) << n;
+    if (!r.raised) break;
+    EXPECT_EQ(r.code, 553u) << n;
+    EXPECT_EQ(r.text, text) << n;
+    EXPECT_EQ(r.file, file) << n;
+  }
+  Config().alloc_fail_at = 0;
+  Stop();
+  return n - 1;
+}
+
 }  // namespace bbmtest

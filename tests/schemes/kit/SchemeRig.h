@@ -209,6 +209,12 @@ class BbmTest : public ::testing::Test {
 
   // Runs fn and returns what it raised.
   static Raised Catch(const std::function<void()>& fn);
+  // Constructs id on g and runs Initialize once for each host allocation it
+  // takes, with that allocation refused: each run must raise 553 with text
+  // in file, and its DeleteObj must leave no host block and no pool block.
+  // The number of allocations of a whole Initialize; the host restarts.
+  u32 RefusedAllocations(u32 id, const Geometry& g, const std::string& text,
+                         const std::string& file);
 
   // What one PageDataGet of (blk, page) over window w delivered.
   struct Delivered {
