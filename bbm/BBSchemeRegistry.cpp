@@ -123,6 +123,7 @@
 #include "schemes/reservoir/BBMgr_GBBM2_PIA_RFS121.h"
 #include "schemes/reservoir/BBMgr_Samsung_GBBM2_XSR.h"
 #include "schemes/partition/BBMgr_MPF_IECC.h"
+#include "schemes/bbt/BBMgr_Skip_SG_BBT_MPF_V2.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -296,7 +297,7 @@ const BBSchemeRow kRows[] = {
     {0x75, "L5000 Multiple Partition style", "..\\BBMgr_L5000_MPF_BBT", nullptr},  // 139
     {0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
     {0x114, "BBM_Visteon_UBI", "..\\BBMgr_Visteon_UBI", BBMgr_Visteon_UBI::Construct},  // 141
-    {0x110, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2", nullptr},  // 142
+    {0x110, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2", BBMgr_Skip_SG_BBT_MPF_V2::Construct},  // 142
     {0x121, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_Xilinx_ECC_BBT", BBMgr_GMPF_Xilinx_ECC_BBT::Construct},  // 143
     {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", BBMgr_GMPF_MPC8313_ECC_BBT::Construct},  // 144
     {0x10D, "Skip SNS", "..\\BBMgr_Skip_SNS", BBMgr_Skip_SNS::Construct},  // 145

@@ -19,12 +19,7 @@ void BBMgr_SG_BBT_MPF::Initialize() {
 int BBMgr_SG_BBT_MPF::BadBlocksReadNotify() {
   const int result = BadBlockMgr::BadBlocksReadNotify();
   if (result != 0) return result;
-  m_table.MapsClear();
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
-    if (!m_partitions.MapSocket(s, m_table.Map(s))) return 1;
-  m_table.Build();
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
-    if (!m_partitions.OverlapCheck(m_table, s)) return 1;
+  if (!m_partitions.Layout(m_table)) return 1;
   if (m_hardware_ecc == 0) m_table.HammingSpare(NAND_m_Ecc1Calculate);
   return 0;
 }

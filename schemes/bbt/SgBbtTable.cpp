@@ -46,10 +46,14 @@ void SgBbtTable::WorkSpaceTake() {
   m_work = ws;
 }
 
-void SgBbtTable::MapsAlloc(const char* refusal) {
-  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s)
-    if (!m_maps[s])
-      m_maps[s].Alloc(m_scheme.m_flashapi_p, m_scheme.m_dev_blocks, refusal, __LINE__, m_file, 0xFF);
+void SgBbtTable::MapsAlloc(const char* refusal, u32 code) {
+  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) {
+    if (m_maps[s]) continue;
+    if (m_maps[s].Take(m_scheme.m_flashapi_p, m_scheme.m_dev_blocks, 0xFF) == nullptr) {
+      m_scheme.m_flashapi_p->ErrorRaise(code, __LINE__, m_file, refusal);
+      return;
+    }
+  }
 }
 
 void SgBbtTable::Translate(u32 logical, u32 phys[4]) const {

@@ -57,9 +57,9 @@ class SgBbtTable {
   // "Work Space not large enough, check Database !!!" (nothing kept).
   void WorkSpaceTake();
   // Takes each socket's block map not held yet (dev entries, all
-  // kUnmapped); a refusal raises 553 with refusal as its text. Maps already
-  // held are kept until the scheme is destroyed.
-  void MapsAlloc(const char* refusal);
+  // kUnmapped); a refusal raises code (553 unless given) with refusal as its
+  // text. Maps already held are kept until the scheme is destroyed.
+  void MapsAlloc(const char* refusal, u32 code = 553);
   const bbm::HostArraySet<u32>& Maps() const { return m_maps; }
   u32* Map(u32 s) const { return m_maps[s].get(); }
   // phys[s] = map[s][logical]; past the device, or without a map: 40.
@@ -76,6 +76,9 @@ class SgBbtTable {
   // table blocks (bbm::TableOverlapCheck); false when no socket is left.
   // *reported tells whether the socket was failed.
   bool OverlapCheck(u32 s, u32 first, u32 count, bool* reported = nullptr);
+  // Page byte of table byte u in the BCH layout: the first kilobyte's
+  // parity lies between the two halves.
+  static u32 BchPosition(u32 u) { return u < kBchUnit ? u : u + kBchParity; }
   // The 16-bit codes of count bytes, most significant byte first at
   // out[2k]; the number of codes.
   typedef size_t (*HammingCode)(const u8* data, u8* out, size_t count);

@@ -73,6 +73,29 @@ void SgPartitionTable::SelectData() {
   }
 }
 
+void SgPartitionTable::GapsDeselect() {
+  for (u32 i = 0; i < qmp::kPartitions; ++i)
+    if (m_view.Used(i) && !DataCheck(i)) return;
+  FlashProgAPI* api = m_scheme.m_flashapi_p;
+  const u32 dev = m_scheme.m_dev_blocks;
+  // The entries are ascending without holes: below entry i lies the gap
+  // from the end of entry i - 1's data (block 0 for entry 0).
+  for (u32 i = qmp::kPartitions; i-- > 0;) {
+    const u32 below = i > 0 && m_view.Used(i - 1) ? m_start[i - 1] + m_length[i - 1] : 0;
+    if (m_view.Used(i)) {
+      const u32 data_end = m_start[i] + m_length[i];
+      if (i == qmp::kPartitions - 1) bbm::ProgramMapSet(api, dev, data_end, dev - data_end, false);
+      bbm::ProgramMapSet(api, dev, below, m_start[i] - below, false);
+    } else if (i > 0 && m_view.Used(i - 1)) {
+      bbm::ProgramMapSet(api, dev, below, dev - below, false);
+    } else if (i == 0) {
+      // No entry in use: no block carries data.
+      bbm::ProgramMapSet(api, dev, 0, dev, false);
+    }
+    api->BlockFlagsApply();
+  }
+}
+
 bool SgPartitionTable::MapSocket(u32 s, u32* map) const {
   for (u32 i = 0; i < qmp::kPartitions; ++i) {
     if (!m_view.Used(i)) continue;
@@ -87,6 +110,16 @@ bool SgPartitionTable::OverlapCheck(SgBbtTable& table, u32 s) const {
   bool reported = false;
   for (u32 i = 0; i < qmp::kPartitions && !reported; ++i)
     if (m_view.Used(i) && !table.OverlapCheck(s, m_start[i], m_length[i], &reported)) return false;
+  return true;
+}
+
+bool SgPartitionTable::Layout(SgBbtTable& table) const {
+  table.MapsClear();
+  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s)
+    if (!MapSocket(s, table.Map(s))) return false;
+  table.Build();
+  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s)
+    if (!OverlapCheck(table, s)) return false;
   return true;
 }
 

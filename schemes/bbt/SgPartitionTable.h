@@ -40,6 +40,11 @@ class SgPartitionTable {
   // invalid value.") or reaching the two table blocks ("Partition data
   // overlap the BB-table blocks.") raise 553. No BlockFlagsApply.
   void SelectData();
+  // The ascending table's job map: every block outside the used entries'
+  // data out of the program map, from the last entry down with a
+  // BlockFlagsApply after each; nothing selected. The limits of SelectData
+  // are checked on every used entry first.
+  void GapsDeselect();
   // The limits of SelectData without its edits (the data must stay below
   // the two table blocks); false when it raised.
   bool DataCheck(u32 i) const;
@@ -49,6 +54,10 @@ class SgPartitionTable {
   bool MapSocket(u32 s, u32* map) const;
   // The overlap check of the tables over each used entry's data.
   bool OverlapCheck(SgBbtTable& table, u32 s) const;
+  // The power-up's maps and tables: every map cleared, each socket's
+  // partitions mapped, the table blocks and pages built, and the overlap
+  // check on every socket. False when a failure leaves the host no socket.
+  bool Layout(SgBbtTable& table) const;
 
  private:
   BadBlockMgr& m_scheme;

@@ -2,7 +2,9 @@
 // marked preset (DUT1 none, DUT2 block 3, DUT3 blocks 5 and 17, DUT4 blocks
 // 1 and 63): the skip layout, both table copies in each socket's two highest
 // good blocks decoded from the devices, the blocks left out, verify and the
-// read-back; and a socket whose image would reach its own table.
+// read-back; and a socket whose image would reach its own table. Then the
+// partition schemes 0xF4 and 0x110; 0x110's tables in the BCH layout, read
+// back by later jobs on the same devices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ecc/bch.h"
+#include "sim/Rtos.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/Oracles.h"
 
@@ -192,6 +196,122 @@ TEST_F(SgMpfJob, PartitionLayoutAndTables) {
     const auto want = TableReadBack(d);
     for (u32 start : {0u, 20u, 40u}) EXPECT_TRUE(ReadsBack(d, start, 18, want));
     EXPECT_TRUE(ReadsBack(d, 62, 2, want));
+  }
+}
+
+
+// ---- partitions, BCH pages and the read-back ----
+
+class SgV2Job : public SgMpfJob {
+ protected:
+  void SetUp() override {
+    SgMpfJob::SetUp();
+    Set("Bad block handling type", 0x110);
+    Set("Check BB Marker In DataFile", 0);
+    Set("bad block detection", 2);
+  }
+  static std::vector<u8> Code32(const std::vector<u8>& page, size_t at) {
+    std::vector<u8> out(32);
+    ecc::SgCode32(page.data() + at, out.data());
+    return out;
+  }
+  // A copy's four pages in the BCH layout: header and bitmap of this
+  // socket's list, each kilobyte followed by its parity, pages 2 and 3 equal
+  // to pages 0 and 1.
+  void ExpectBchTable(int dut, u32 phys, u8 copy, const std::set<u32>& bad) {
+    SCOPED_TRACE("block " + std::to_string(phys));
+    const std::vector<u8> h = DevicePage(dut, phys, 0), m = DevicePage(dut, phys, 1);
+    std::vector<u8> head = {0x42, 0x42, 0x54, 0, 0, 0, 0, 0, copy, 0, 0, 0, 0, 2, 0, 0,
+                            (u8)bad.size(), 0, 0, 0};
+    head.resize(64, 0x00);
+    head.resize(1024, 0xFF);
+    EXPECT_EQ(std::vector<u8>(h.begin(), h.begin() + 1024), head);
+    EXPECT_EQ(BitmapBad(m, Blocks()), bad);
+    EXPECT_TRUE(std::all_of(m.begin() + 16, m.begin() + 1024, [](u8 b) { return b == 0xFF; }));
+    for (const std::vector<u8>* p : {&h, &m}) {
+      EXPECT_EQ(std::vector<u8>(p->begin() + 1024, p->begin() + 1056), Code32(*p, 0));
+      EXPECT_TRUE(std::all_of(p->begin() + 1056, p->begin() + 2080, [](u8 b) { return b == 0xFF; }));
+      EXPECT_EQ(std::vector<u8>(p->begin() + 2080, p->end()), Code32(*p, 1056));
+    }
+    EXPECT_EQ(DevicePage(dut, phys, 2), h);
+    EXPECT_EQ(DevicePage(dut, phys, 3), m);
+  }
+  // The partitions' data past the socket's bad blocks, the table blocks
+  // with the image's pages 4..7.
+  Layout V2Layout(const std::set<u32>& bad) {
+    Layout l = Blank();
+    for (u32 start : {0u, 20u, 40u})
+      for (u32 j = 0; j < 18; ++j) l[kit::KthGood(bad, j, start)] = Img(start + j);
+    u32 k = 0;
+    for (u32 b = Blocks(); b-- > 0 && k < 2;) {
+      if (bad.count(b)) continue;
+      std::map<u32, std::vector<u8>> pages;
+      for (u32 p = 4; p < Pages(); ++p) pages[p] = ImagePage(63 - k, p);
+      l[b] = Pages(pages);
+      ++k;
+    }
+    return l;
+  }
+  void ExpectJob(const std::set<u32> (&bad)[4]) {
+    for (int d = 0; d < 4; ++d) {
+      SCOPED_TRACE("DUT " + std::to_string(d + 1));
+      EXPECT_TRUE(HoldsLayout(d, V2Layout(bad[d])));
+      ExpectBchTable(d, TopGood(d, 1), 0, bad[d]);
+      ExpectBchTable(d, TopGood(d, 2), 1, bad[d]);
+    }
+  }
+  void ErasedPage(int d, u32 block, u32 page) {
+    prog().Device(d)->Poke(Row(block, page), 0, std::vector<u8>(PageBytes(), 0xFF));
+  }
+};
+
+TEST_F(SgV2Job, LaterJobsTakeTheTablesAndFailAFreshDevice) {
+  MakeImage();
+  const std::set<u32> bad[4] = {Factory(0), Factory(1), Factory(2), Factory(3)};
+
+  // Job 1, fresh devices: the marks.
+  PoweredJob();
+  EXPECT_TRUE(FailReports().empty());
+  EraseProgramVerify(64);
+  ExpectJob(bad);
+  EXPECT_TRUE(Holds(2, 16, 18));
+  EXPECT_TRUE(Holds(3, 17, 18));
+  for (int d = 0; d < 4; ++d) {
+    const auto want = [this](u32 lb, u32 p) { return ImagePage(lb, p); };
+    for (u32 start : {0u, 20u, 40u}) EXPECT_TRUE(ReadsBack(d, start, 18, want)) << d;
+  }
+  KeptDevices k = KeepDevices();
+  Stop();
+
+  // Job 2, the same devices: the tables decide, DUT4's bad last block
+  // stays listed and its BBT0 stays at 62.
+  StartJobOn(k);
+  sim::ClearDebugLines();
+  sim::OpResult r = PowerUp();
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_TRUE(sim::DebugContains("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"));
+  EXPECT_TRUE(FailReports().empty());
+  EXPECT_EQ(Listed(3), (std::vector<u32>{1, 63}));
+  EraseProgramVerify(64);
+  ExpectJob(bad);
+  EXPECT_EQ(TopGood(3, 1), 62u);
+  k = KeepDevices();
+  Stop();
+
+  // Job 3: DUT2's tables erased; it is the fresh device among the others.
+  StartJobOn(k);
+  for (u32 b : {63u, 62u})
+    for (u32 p : {0u, 1u}) ErasedPage(1, b, p);
+  r = PowerUp();
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_TRUE(std::find(EventLog().begin(), EventLog().end(), "Fresh and Reprogram devices are mixed 3") !=
+              EventLog().end());
+  EXPECT_EQ(FailReports(), (std::vector<FailReport>{{6, 0x02, 0x4242, 1}}));
+  EraseProgramVerify(64);
+  EXPECT_EQ(host().StateOf(3), sim::SocketState::Failed) << "Skt3";
+  for (int d : {0, 2, 3}) {
+    SCOPED_TRACE("DUT " + std::to_string(d + 1));
+    EXPECT_TRUE(HoldsLayout(d, V2Layout(bad[d])));
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "frame/LM_Phapi.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT_MPF.h"
-#include "tests/schemes/kit/SchemeRig.h"
+#include "tests/schemes/bbt/SgBbtRig.h"
 
 namespace bbmtest {
 namespace {
@@ -20,36 +20,8 @@ static_assert(sizeof(BBMgr_SG_BBT_MPF) <= LM_Phapi::kPsHeapSize, "pool");
 const u32 kMpf = 0xF4;
 const char* const kMpfFile = "..\\BBMgr_Skip_SG_BBT_MPF";
 
-struct Part {
-  u32 start, end, length;
-};
-
-class SgMpfTest : public BbmTest {
- protected:
-  void Use(const std::vector<Part>& parts) {
-    Config().settings["Hardware ECC"] = 0;
-    for (u32 n = 0; n < 16; ++n) {
-      const Part p = n < parts.size() ? parts[n] : Part{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-      const std::string base = "QMP Partition " + std::to_string(n + 1) + " ";
-      Config().settings[base + "Start"] = p.start;
-      Config().settings[base + "End"] = p.end;
-      Config().settings[base + "Length"] = p.length;
-      Config().settings[base + "Attribute"] = 0;
-    }
-    Stop();
-  }
-  bool Logged(const std::string& line) {
-    const std::vector<std::string> log = EventLog();
-    return std::find(log.begin(), log.end(), line) != log.end();
-  }
-  // The program map after the scheme's calls (every block starts selected).
-  std::vector<bool> ProgramMap() {
-    std::vector<bool> map(kBlocks, true);
-    for (const FlagCall& c : FlagCalls())
-      if (!c.apply && c.map == BLOCK_MAP_PROGRAM) map[c.block] = c.on;
-    return map;
-  }
-};
+using Part = SgPart;
+using SgMpfTest = SgRig;
 
 TEST_F(SgMpfTest, SkipsWithinEachPartition) {
   Use({{0, 99, 90}});
@@ -94,27 +66,45 @@ TEST_F(SgMpfTest, SelectsOnlyDataAndTableBlocks) {
   EXPECT_TRUE(Logged("ECC config for BBT 0 \n"));
 }
 
+// Both partition schemes: 0xF4 takes any order without shared blocks, 0x110
+// only ascending tables without holes.
 TEST_F(SgMpfTest, RefusesBrokenPartitionTables) {
   struct Case {
     const char* name;
+    u32 id;
     std::vector<Part> parts;
     const char* text;
   };
+  const u32 kV2 = 0x110;
+  const Part unused = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   const Case cases[] = {
-      {"End < Start", {{100, 99, 0}}, "Partition Start address exceeds end address."},
-      {"Length > Size", {{0, 99, 101}}, "Partition length exceeds partition size."},
-      {"overlap", {{0, 99, 50}, {200, 299, 50}, {90, 150, 10}}, "Partition overlap."},
-      {"data on the tables", {{900, 1022, 123}}, "Partition data overlap the BB-table blocks."},
-      {"End above the device", {{0, 1025, 10}}, "Partition End Address exceeds device size."},
+      {"End < Start", kMpf, {{100, 99, 0}}, "Partition Start address exceeds end address."},
+      {"Length > Size", kMpf, {{0, 99, 101}}, "Partition length exceeds partition size."},
+      {"overlap", kMpf, {{0, 99, 50}, {200, 299, 50}, {90, 150, 10}}, "Partition overlap."},
+      {"data on the tables", kMpf, {{900, 1022, 123}}, "Partition data overlap the BB-table blocks."},
+      {"End above the device", kMpf, {{0, 1025, 10}}, "Partition End Address exceeds device size."},
+      {"V2 End < Start", kV2, {{100, 99, 0}}, "Partition Start address exceeds end address."},
+      {"V2 Length > Size", kV2, {{0, 99, 101}}, "Partition length exceeds partition size."},
+      {"V2 hole", kV2, {{0, 99, 50}, unused, {200, 299, 50}}, "Partition overlap."},
+      {"V2 descending", kV2, {{200, 299, 50}, {0, 99, 50}}, "Partition overlap."},
+      {"V2 touching", kV2, {{0, 99, 50}, {99, 199, 50}}, "Partition overlap."},
+      {"V2 first unused", kV2, {unused, {0, 99, 50}}, "Partition overlap."},
+      {"V2 data on the tables", kV2, {{0, 99, 50}, {900, 1023, 123}}, "Partition data overlap the BB-table blocks."},
+      {"V2 End above the device", kV2, {{0, 1025, 10}}, "Partition End Address exceeds device size."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Use(c.parts);
     Raised r;
-    BadBlockMgr* m = MakeCaught(kMpf, Geometry(), &r);
+    BadBlockMgr* m = MakeCaught(c.id, Geometry(), &r);
     EXPECT_EQ(r.code, 553u);
     EXPECT_EQ(r.text, c.text);
-    EXPECT_EQ(r.file, kMpfFile);
+    EXPECT_EQ(r.file, c.id == kMpf ? kMpfFile : "..\\BBMgr_Skip_SG_BBT_MPF_V2");
+    if (c.id == kV2) {
+      for (const FlagCall& f : FlagCalls()) {
+        EXPECT_TRUE(f.apply) << "no map edit before the refusal";
+      }
+    }
     EXPECT_EQ(Delete(m), 0u);
   }
 }

@@ -11,7 +11,7 @@
 #include "ecc/hamming.h"
 #include "frame/LM_Phapi.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT.h"
-#include "tests/schemes/kit/SchemeRig.h"
+#include "tests/schemes/bbt/SgBbtRig.h"
 
 namespace bbmtest {
 namespace {
@@ -21,26 +21,14 @@ static_assert(sizeof(BBMgr_SG_BBT) <= LM_Phapi::kPsHeapSize, "pool");
 const u32 kSg = 0xE3;
 const char* const kSgFile = "..\\BBMgr_Skip_SG_BBT";
 
-class SgBbtTest : public BbmTest {
+class SgBbtTest : public SgRig {
  protected:
   void SetUp() override {
-    BbmTest::SetUp();
+    SgRig::SetUp();
     Config().settings["Hardware ECC"] = 0;
   }
   BBMgr_SG_BBT* MakeSg(const Geometry& g = Geometry()) {
     return static_cast<BBMgr_SG_BBT*>(Make(kSg, g));
-  }
-  bool Logged(const std::string& line) {
-    const std::vector<std::string> log = EventLog();
-    return std::find(log.begin(), log.end(), line) != log.end();
-  }
-  // Page p of the table block at logical blk, socket s, as PageDataGet hands it out.
-  std::vector<u8> TablePage(BadBlockMgr* m, u32 blk, u32 page, u32 s) {
-    Window w(Geometry(), 0, 1);
-    Delivered d = PageData(m, w, blk, page);
-    EXPECT_EQ(d.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-    if (d.data[s] == nullptr) return {};
-    return std::vector<u8>(d.data[s], d.data[s] + kPageBytes);
   }
 };
 

@@ -243,6 +243,20 @@ std::vector<u32> JobTest::Listed(int s) {
   return v;
 }
 
+JobTest::KeptDevices JobTest::KeepDevices() {
+  KeptDevices k(4);
+  for (int d = 0; d < 4; ++d)
+    for (u32 row = 0; row < Blocks() * Pages(); ++row)
+      if (prog().Device(d)->Programmed(row)) k[d][row] = prog().Device(d)->ReadPage(row);
+  return k;
+}
+
+void JobTest::StartJobOn(const KeptDevices& k) {
+  StartJob();
+  for (int d = 0; d < 4 && d < (int)k.size(); ++d)
+    for (const auto& p : k[d]) prog().Device(d)->Poke(p.first, 0, p.second);
+}
+
 ::testing::AssertionResult JobTest::KeepsFullMark(int dut, u32 block) {
   const u32 main_bytes = rec.params.mainarea_sz * (rec.parms.data_width == 16 ? 2 : 1);
   for (u32 p : {0u, 1u}) {

@@ -76,6 +76,13 @@ class JobTest : public PowerTest {
   std::vector<u32> Listed(int s);
   // Pages 0 and 1 of the block still carry 0x00 in every spare byte.
   ::testing::AssertionResult KeepsFullMark(int dut, u32 block);
+  // ---- devices carried from job to job ----
+  // Every programmed page of each device (by row), as a later job finds it.
+  using KeptDevices = std::vector<std::map<u32, std::vector<u8>>>;
+  KeptDevices KeepDevices();
+  // StartJob, then the kept pages written into the new job's devices; the
+  // power-up follows.
+  void StartJobOn(const KeptDevices& k);
 
   // ---- the layout checker ----
   // What one physical block must hold: an image block, given bytes on given
