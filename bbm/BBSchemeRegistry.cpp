@@ -124,6 +124,7 @@
 #include "schemes/reservoir/BBMgr_Samsung_GBBM2_XSR.h"
 #include "schemes/partition/BBMgr_MPF_IECC.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT_MPF_V2.h"
+#include "schemes/partition/BBMgr_MixedStyleMPF.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -208,7 +209,7 @@ const BBSchemeRow kRows[] = {
     {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", BBMgr_InfinionMPF::Construct},  // 51
     {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", BBMgr_SkipMPF_MLC::Construct},  // 52
     {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct},  // 53
-    {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", nullptr},  // 54
+    {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", BBMgr_MixedStyleMPF::Construct},  // 54
     {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45.cpp", BBMgr_MTK_FDM45::Construct},  // 55
     {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
     {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121.cpp", BBMgr_GBBM2_PIA_RFS121::Construct},  // 57
