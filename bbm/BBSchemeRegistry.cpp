@@ -125,6 +125,8 @@
 #include "schemes/partition/BBMgr_MPF_IECC.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT_MPF_V2.h"
 #include "schemes/partition/BBMgr_MixedStyleMPF.h"
+#include "schemes/bbt/BBMgr_L5000_MPF_BBT.h"
+#include "schemes/bbt/BBMgr_MBBS_MPF_BCH4.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -265,7 +267,7 @@ const BBSchemeRow kRows[] = {
     {0xF7, "Skip BBT", "..\\BBMgr_Skip_BBT", BBMgr_Skip_BBT::Construct},  // 106
     {0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC.cpp", BBMgr_Monahans_with_BCH_ECC::Construct},  // 107
     {0xFB, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC", BBMgr_Skip_BCH24EC::Construct},  // 108
-    {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", nullptr},  // 109
+    {0xF9, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4", BBMgr_MBBS_MPF_BCH4::Construct},  // 109
     {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", BBMgr_MPF_MECC::Construct},  // 110
     {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC::Construct},  // 111
     {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", BBMgr_MPF_IECC::Construct},  // 112
@@ -295,7 +297,7 @@ const BBSchemeRow kRows[] = {
     {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM.cpp", BBMgrRBA4BCM::Construct},  // 136
     {0xA7, "Harman Multiple Partition V2.1", "..\\BBMgr_HarmanMPF_V21", BBMgr_QualcommMPF::Construct},  // 137; constructs BBMgr_QualcommMPF
     {0x109, "BBM_Visteon", "..\\BBMgr_Visteon", BBMgr_Visteon::Construct},  // 138
-    {0x75, "L5000 Multiple Partition style", "..\\BBMgr_L5000_MPF_BBT", nullptr},  // 139
+    {0x75, "L5000 Multiple Partition style", "..\\BBMgr_L5000_MPF_BBT", BBMgr_L5000_MPF_BBT::Construct},  // 139
     {0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", BBMgr_None_IgnoreBB::Construct},  // 140
     {0x114, "BBM_Visteon_UBI", "..\\BBMgr_Visteon_UBI", BBMgr_Visteon_UBI::Construct},  // 141
     {0x110, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2", BBMgr_Skip_SG_BBT_MPF_V2::Construct},  // 142

@@ -124,29 +124,20 @@ TEST_F(SkipEccBlTest, SmallPagesAreRefused) {
   EXPECT_TRUE(FlagCalls().empty());
 }
 
-// The last allocations of each boot-page scheme's Initialize: the four maps
-// and then its own buffers (0x105 a record and a page per socket, 0x56 a
-// remapped list per socket; 0xED takes only the maps).
+// Every host allocation of each boot-page scheme's Initialize refused in
+// turn: the maps and then its own buffers (0x105 a record and a page per
+// socket, 0x56 a remapped list per socket; 0xED takes only the maps).
 TEST_F(SkipEccBlTest, RefusedHostMemoryRaisesAndIsNotLeaked) {
   Partitions({{0, 99, 90}});
   for (u32 n = 1; n <= 16; ++n) m_cfg.settings[Name(n, "Attribute")] = 0;
-  for (const auto& id : std::vector<std::pair<u32, u32>>{{kEccBl, 12}, {0x56, 8}, {0xED, 4}}) {
-    SCOPED_TRACE(id.first);
-    MakeAs<Body>(id.first, Geometry::ThisBuild(), nullptr);
-    const u32 total = host().AllocCalls();
-    Stop();
-    for (u32 at = total - id.second + 1; at <= total; ++at) {
-      SCOPED_TRACE(at);
-      Config().alloc_fail_at = at;
-      Raised r;
-      BadBlockMgr* m = MakeAs<Body>(id.first, Geometry::ThisBuild(), &r);
-      EXPECT_EQ(r.code, 553u);
-      EXPECT_EQ(r.text, "Malloc is not successful.");
-      EXPECT_EQ(Delete(m), 0u);
-      EXPECT_EQ(PoolLive(), 0);
-      Stop();
-    }
-    Config().alloc_fail_at = 0;
+  const std::vector<std::pair<u32, const char*>> ids = {
+      {kEccBl, kSkipEccBlFile}, {0x56, "..\\BBMgr_BH200_Broadcom"}, {0xED, "..\\BBMgr_Skip_MPF_BTSS"}};
+  const std::vector<u32> own = {8, 4, 0};
+  for (size_t k = 0; k < ids.size(); ++k) {
+    SCOPED_TRACE(ids[k].first);
+    EXPECT_EQ(RefusedAllocations(ids[k].first, Geometry::ThisBuild(), "Malloc is not successful.",
+                                 ids[k].second),
+              4 + own[k]);
   }
 }
 
