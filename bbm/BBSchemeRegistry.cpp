@@ -127,6 +127,10 @@
 #include "schemes/partition/BBMgr_MixedStyleMPF.h"
 #include "schemes/bbt/BBMgr_L5000_MPF_BBT.h"
 #include "schemes/bbt/BBMgr_MBBS_MPF_BCH4.h"
+#include "schemes/bbt/BBMgr_GMPF_NFC_IMX25_BBT.h"
+#include "schemes/bbt/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
+#include "schemes/bbt/BBMgr_GMPF_NFC_IMX27_BBT.h"
+#include "schemes/bbt/BBMgr_GMPF_NFC_IMX28_BBT.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -216,7 +220,7 @@ const BBSchemeRow kRows[] = {
     {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
     {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121.cpp", BBMgr_GBBM2_PIA_RFS121::Construct},  // 57
     {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", BBMgr_Skip_HCC_EFFS::Construct},  // 58
-    {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT", nullptr},  // 59
+    {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp", BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct},  // 59
     {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND", nullptr},  // 60
     {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A::Construct},  // 61
     {0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
@@ -271,7 +275,7 @@ const BBSchemeRow kRows[] = {
     {0xEA, "MPF MECC", "..\\BBMgr_MPF_MECC", BBMgr_MPF_MECC::Construct},  // 110
     {0xFE, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", BBMgr_Skip_with_Check_image_ECC::Construct},  // 111
     {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC", BBMgr_MPF_IECC::Construct},  // 112
-    {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", nullptr},  // 113
+    {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", BBMgr_GMPF_NFC_IMX25_BBT::Construct},  // 113
     {0xFA, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI", BBMgr_HUMAXUBI::Construct},  // 114
     {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", BBMgr_Skip_MixedECC::Construct},  // 115
     {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", BBMgr_Skip_ECC_BL::Construct},  // 116
@@ -279,14 +283,14 @@ const BBSchemeRow kRows[] = {
     {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
     {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", BBMgr_QualcommMPF_21::Construct},  // 119; constructs BBMgr_QualcommMPF_21
     {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", BBMgr_Skip_Avaya::Construct},  // 120
-    {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT", nullptr},  // 121
+    {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT.cpp", BBMgr_GMPF_NFC_IMX27_BBT::Construct},  // 121
     {0x113, "RBALGE25", "..\\BBMgr_RBA_LGE25.cpp", BBMgrRBALGE25::Construct},  // 122
     {0xA3, "ADI With HiFFS System", "..\\BBMgr_HiFFS_ADI", nullptr},  // 123
     {0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", BBMgr_Skip::Construct},  // 124
     {0x115, "RBALGE14", "..\\BBMgr_RBA_LGE14.cpp", BBMgrRBALGE14::Construct},  // 125
     {0x117, "Qualcomm V2.1 FlashFXPro 4", "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4", nullptr},  // 126
     {0x118, "RBALGE22", "..\\BBMgr_RBA_LGE22.cpp", BBMgrRBALGE22::Construct},  // 127
-    {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT", nullptr},  // 128
+    {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT.cpp", BBMgr_GMPF_NFC_IMX28_BBT::Construct},  // 128
     {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", nullptr},  // 129
     {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", MarvellMPF::Construct},  // 130
     {0xE4, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500", BBMgr_SKIP_OMAP4FX7500::Construct},  // 131

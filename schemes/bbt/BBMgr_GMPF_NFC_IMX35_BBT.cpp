@@ -33,29 +33,36 @@ bool BBMgr_GMPF_NFC_IMX35_BBT::TableGeometry(GmpfPageGeometry& g) const {
   return true;
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::TablePageBuild(u32 s, u32 blk) {
-  u8* buf = m_pTableBuf[s].get();
-  const bool mirror = blk != m_dev_blocks - 1;
+void BBMgr_GMPF_NFC_IMX35_BBT::TableHeadWrite(u8* buf, bool mirror) {
   Bbt0Table::MarkerWrite(buf + NfcInterleavedPage::SpareAt(0), mirror, kMarkerFf);
   for (u32 k = 0; k < kCodeBytes; ++k) buf[kCodeAt + k] = kBuiltIn[mirror][k];
+}
 
-  // The codec must give the built-in code of the empty page; the code
-  // field's first byte is read as FF.
-  u8 code[kCodeBytes];
+int BBMgr_GMPF_NFC_IMX35_BBT::CodecCheck(u8* buf, u8* code, void (*codec)(u8* buf, u8* out, int offset)) {
   const u8 held = buf[kCodeAt];
   buf[kCodeAt] = 0xFF;
-  ComputeNFC_ECC_IMX35(buf, code, 0);
+  codec(buf, code, 0);
   buf[kCodeAt] = held;
+  for (u32 k = 0; k < kCodeBytes; ++k)
+    if (code[k] != buf[kCodeAt + k]) return (int)k;
+  return -1;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::TablePageBuild(u32 s, u32 blk) {
+  u8* buf = m_pTableBuf[s].get();
+  TableHeadWrite(buf, blk != m_dev_blocks - 1);
+  // The codec must give the built-in code of the empty page.
+  u8 code[kCodeBytes];
+  const int bad = CodecCheck(buf, code, ComputeNFC_ECC_IMX35);
   if (alg_debug != 0)
     Post("ecc-SanityChk blk:%d  %X %X %X %X %X %X %X %X %X", (int)blk, code[0], code[1], code[2], code[3],
          code[4], code[5], code[6], code[7], code[8]);
-  for (u32 k = 0; k < kCodeBytes; ++k) {
-    if (code[k] != buf[kCodeAt + k]) {
-      Post("BB-TABLE ECC Calculation Error! %X %X %X ", (unsigned)k, buf[kCodeAt + k], code[k]);
-      Raise(552, __LINE__, Member().file, "Bbt0 Signature has wrong ECC value.");
-      return;
-    }
-    buf[kCodeAt + k] = 0xFF;
+  // The code field is FF again up to the first difference.
+  for (u32 k = 0; k < kCodeBytes && (int)k != bad; ++k) buf[kCodeAt + k] = 0xFF;
+  if (bad >= 0) {
+    Post("BB-TABLE ECC Calculation Error! %X %X %X ", (unsigned)bad, buf[kCodeAt + bad], code[bad]);
+    Raise(552, __LINE__, Member().file, "Bbt0 Signature has wrong ECC value.");
+    return;
   }
 
   BitmapFill(s, blk, Bbt0Table::EveryUnitPosition, m_page_sz_bytes);

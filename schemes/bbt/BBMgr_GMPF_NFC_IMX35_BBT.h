@@ -36,6 +36,15 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public GmpfBbtFramework {
   // The nine code bytes of the 519-byte unit at buf + offset.
   static void ComputeNFC_ECC_IMX35(u8* buf, u8* out, int offset) { ecc::ImxNfcRsCode(buf + offset, out); }
 
+  // What the i.MX table members share. Page bytes 512 .. 527 of an all-FF
+  // table page: the marker, 01, FF FF and the built-in code of the empty
+  // page with that marker.
+  static void TableHeadWrite(u8* buf, bool mirror);
+  // The codec check of a page TableHeadWrite began: the codec's nine bytes
+  // of unit 0, with page byte 519 read as FF, into code; the index of the
+  // first that differs from the built-in byte, or -1.
+  static int CodecCheck(u8* buf, u8* code, void (*codec)(u8* buf, u8* out, int offset));
+
  protected:
   const GmpfBbtMember& Member() const override;
   bool TableGeometry(GmpfPageGeometry& g) const override;
