@@ -131,6 +131,8 @@
 #include "schemes/bbt/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
 #include "schemes/bbt/BBMgr_GMPF_NFC_IMX27_BBT.h"
 #include "schemes/bbt/BBMgr_GMPF_NFC_IMX28_BBT.h"
+#include "schemes/reservoir/BBMgr_MTK_WSP.h"
+#include "schemes/reservoir/BBMgr_SamMS.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -171,7 +173,7 @@ const BBSchemeRow kRows[] = {
     {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", BBMgr_Skip_PalmOne::Construct},  // 8
     {0x33, "Voicemate2", "..\\BBMgr_Voicemate2", BBMgr_Voicemate2::Construct},  // 9
     {0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", BBMgr_Skip_BBMark::Construct},  // 10
-    {0x10, "Samsung Windows CE style", "..\\BBMgr_SamMS", nullptr},  // 11
+    {0x10, "Samsung Windows CE style", "..\\BBMgr_SamMS.cpp", BBMgr_SamMS::Construct},  // 11
     {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", BBMgr_1000_Logical_Block_Skip::Construct},  // 12
     {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", BBMgr_2_1000_LogBlock_Skip::Construct},  // 13
     {0x41, "Voicemate2", "..\\BBMgr_Voicemate2_1_27", BBMgr_Voicemate2_1::Construct},  // 14
@@ -238,7 +240,7 @@ const BBSchemeRow kRows[] = {
     {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", BBMgr_Block0OnlyType::Construct},  // 74
     {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR.cpp", BBMgr_ADI_XSR::Construct},  // 75
     {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT", nullptr},  // 76
-    {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP", nullptr},  // 77
+    {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP.cpp", BBMgr_MTK_WSP::Construct},  // 77
     {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41.cpp", BBMgrDatalight_v41::Construct},  // 78
     {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP.cpp", BBMgrDatalight_v41_OMAP::Construct},  // 79
     {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP.cpp", BBMgr_MTK_MTD_MP::Construct},  // 80

@@ -174,18 +174,22 @@ bool ReservoirCore::IsListed(u32 socket, u32 blk) const {
   return false;
 }
 
+void ReservoirCore::SocketFail(u32 d, const char* fmt, u32 n, int& result) {
+  char line[128];
+  snprintf(line, sizeof line, fmt, (int)n, (int)(d + 1));
+  Post(line);
+  m_socket_failed[d] = true;
+  if (m_mgr.m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << d), 0, 1) == 0) result = 1;
+}
+
 int ReservoirCore::ReplacementsCalculate() {
   int result = 0;
   const u32 bottom = m_layout.bottom_pcbs;
   for (u32 d = 0; d < BadBlockMgr::MAX_SOCKET_NUM; ++d) {
     const u32 n = m_mgr.m_num_listed[d];
+    m_socket_failed[d] = false;
     if (n > m_mgr.m_blk_bad_max) {
-      char line[96];
-      snprintf(line, sizeof line, "Reserved block array too small, need:%d blocks on DUT%d \n",
-               (int)n, (int)(d + 1));
-      Post(line);
-      if (m_mgr.m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << d), 0, 1) == 0)
-        result = 1;
+      SocketFail(d, "Reserved block array too small, need:%d blocks on DUT%d \n", n, result);
       continue;
     }
     // Signed cursors: t walks down from the last block, b up from the RBA
@@ -215,9 +219,14 @@ int ReservoirCore::ReplacementsCalculate() {
       else
         list[i].aux = x;
     }
+    m_bottom_next[d] = (u32)b;
     // The last block taken from the bottom reaches the last taken from the
     // top (or a cursor left the device).
     if (b - 1 >= t + 1 || t < -1 || b > dev) {
+      if (m_overflow_line != nullptr) {
+        SocketFail(d, m_overflow_line, n, result);
+        continue;
+      }
       Raise(552, __LINE__, "RBA table overflow");
       return result;
     }

@@ -115,6 +115,16 @@ class ReservoirCore {
   u32 m_replace_from = 0;
   // The unlocked area may not start below this block either.
   u32 m_unlocked_min = 0;
+  // When set, cursors that cross fail that socket with this line (the
+  // listed count and d + 1) instead of raising "RBA table overflow".
+  const char* m_overflow_line = nullptr;
+  // After ReplacementsCalculate: the sockets it failed, and where the
+  // bottom cursor stands on each socket it served.
+  bool m_socket_failed[4] = {};
+  u32 m_bottom_next[4] = {};
+  // The socket failed with a formatted line (count n, d + 1); result 1
+  // when no socket is left.
+  void SocketFail(u32 d, const char* fmt, u32 n, int& result);
 
   // The debug line of the six-slot members after the choice of blocks:
   // first UPCB (slot 2) and first LPCB (slot 4) of each socket that was
