@@ -133,6 +133,7 @@
 #include "schemes/bbt/BBMgr_GMPF_NFC_IMX28_BBT.h"
 #include "schemes/reservoir/BBMgr_MTK_WSP.h"
 #include "schemes/reservoir/BBMgr_SamMS.h"
+#include "schemes/partition/BBMgr_QualcommMPF_21_FlashFX_Pro_4.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -290,7 +291,7 @@ const BBSchemeRow kRows[] = {
     {0xA3, "ADI With HiFFS System", "..\\BBMgr_HiFFS_ADI", nullptr},  // 123
     {0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", BBMgr_Skip::Construct},  // 124
     {0x115, "RBALGE14", "..\\BBMgr_RBA_LGE14.cpp", BBMgrRBALGE14::Construct},  // 125
-    {0x117, "Qualcomm V2.1 FlashFXPro 4", "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4", nullptr},  // 126
+    {0x117, "Qualcomm V2.1 FlashFXPro 4", "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4", BBMgr_QualcommMPF_21_FX4::Construct},  // 126
     {0x118, "RBALGE22", "..\\BBMgr_RBA_LGE22.cpp", BBMgrRBALGE22::Construct},  // 127
     {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT.cpp", BBMgr_GMPF_NFC_IMX28_BBT::Construct},  // 128
     {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", nullptr},  // 129

@@ -131,3 +131,42 @@ bool BlankPageSkip(BadBlockMgr& scheme, const u8* blank, u32 blk, u32 page, u8* 
 }
 
 }  // namespace bbm
+
+namespace bbm {
+
+BadBlockMgr* InnerSchemeBuild(BadBlockMgr::BB_SCHEME_PARAMS* params, u32 id, const char* file,
+                              u16 line) {
+  FlashProgAPI* api = params->flashapi_p;
+  BadBlockMgr::BB_QUERY_FP query = nullptr;
+  if (!BadBlockMgr::GetBBSchemeCallBack((int)id, &query) || query == nullptr) {
+    char text[64] = "";
+    std::snprintf(text, sizeof text, "%s ID=0x%2X", "Unsupported ", (unsigned)id);
+    api->ErrorRaise(553, line, file, text);
+    return nullptr;
+  }
+  const char* name = nullptr;
+  if (!BadBlockMgr::BBSchemeGetName(query, &name)) {
+    api->ErrorRaise(553, line, file, "Error, BBM not contructed");
+    return nullptr;
+  }
+  char text[128] = "";
+  std::snprintf(text, sizeof text, "Bad blocking scheme = %s", name);
+  api->EventLogPost(text);
+  BadBlockMgr* scheme = nullptr;
+  if (!BadBlockMgr::BBSchemeContruct(query, params, &scheme)) {
+    api->ErrorRaise(553, line, file, "Error, BBM not contructed");
+    return nullptr;
+  }
+  return scheme;
+}
+
+BadBlockMgr::BB_SCHEME_PARAMS OwnParams(const BadBlockMgr& m) {
+  BadBlockMgr::BB_SCHEME_PARAMS p = {
+      m.m_dev_blocks,      m.m_img_blocks,      m.m_pages_per_blk,  m.m_blk_bad_max,
+      m.m_mainarea_sz_words, m.m_spare_sz_words, m.m_flashapi_p,     (u8)m.m_dev_width,
+      m.m_die_avail_start, m.m_die_data_start,  m.m_die_avail_end,  m.m_die_data_end,
+      m.m_dev_avail_size};
+  return p;
+}
+
+}  // namespace bbm

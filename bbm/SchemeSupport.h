@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 
+#include "bbm/BadBlockMgr.h"
 #include "platform/FlashProgAPI.h"
 #include "platform/types.h"
 
@@ -124,5 +125,22 @@ bool TableOverlapCheck(BadBlockMgr& scheme, u32 s, const u32* tables, u32 n, con
 // on Blk = %d, Page = %d\n" is written. Nothing changes in any other
 // operation, or when data[0] or blank is null. True when the page was left out.
 bool BlankPageSkip(BadBlockMgr& scheme, const u8* blank, u32 blk, u32 page, u8* data[4]);
+
+}  // namespace bbm
+
+namespace bbm {
+
+// Builds the registered scheme of unique id id for a composite, through the
+// registry only: the query function of id (none: 553 "Unsupported  ID=0x%2X"),
+// its display name (refused: 553 "Error, BBM not contructed"), the event line
+// "Bad blocking scheme = <name>", then its construct function on params
+// (refused: 553 "Error, BBM not contructed"). Errors are raised through
+// params->flashapi_p in file at line. The scheme, placed in the pool after
+// the caller; null when the pool refused it or after an error.
+BadBlockMgr* InnerSchemeBuild(BadBlockMgr::BB_SCHEME_PARAMS* params, u32 id, const char* file,
+                              u16 line);
+// The thirteen values a scheme was built with, in record order, for the
+// inner schemes of a composite.
+BadBlockMgr::BB_SCHEME_PARAMS OwnParams(const BadBlockMgr& scheme);
 
 }  // namespace bbm
