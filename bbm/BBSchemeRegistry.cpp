@@ -134,6 +134,12 @@
 #include "schemes/reservoir/BBMgr_MTK_WSP.h"
 #include "schemes/reservoir/BBMgr_SamMS.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21_FlashFX_Pro_4.h"
+#include "schemes/reserved/BBMgr_Monahans_FX41_MIX.h"
+#include "schemes/reserved/BBMgr_FS.h"
+#include "schemes/reserved/BBMgr_Lexmark_RBA.h"
+#include "schemes/reserved/BBMgr_Datalight_FlashFX_Tera.h"
+#include "schemes/reserved/BBMgr_Datalight_v33.h"
+#include "schemes/reserved/BBMgr_Datalight_v33_BCM5892.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -168,7 +174,7 @@ const BBSchemeRow kRows[] = {
     {0x1, "Skip Bad Blocks", "..\\BBMgr_Skip", BBMgr_Skip::Construct},  // 2
     {0x35, "Techsonic Mode4 style", "..\\BBMgr_MODE4", BBMgr_MODE4::Construct},  // 3
     {0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5", BBMgr_MODE5::Construct},  // 4
-    {0xB, "File System style", "..\\BBMgr_FS", nullptr},  // 5
+    {0xB, "File System style", "..\\BBMgr_FS.cpp", BBMgrFS::Construct},  // 5
     {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2.cpp", BBMgr_GBBM2::Construct},  // 6
     {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB.cpp", BBMgr_GBBM2_UPCB::Construct},  // 7
     {0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", BBMgr_Skip_PalmOne::Construct},  // 8
@@ -235,9 +241,9 @@ const BBSchemeRow kRows[] = {
     {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", BBMgr_HarmanMPF::Construct},  // 68
     {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp", BBMgr_Skip_Monahans_ECC::Construct},  // 69
     {0xC9, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC.cpp", BBMgr_Monahans_AtmelECC::Construct},  // 70
-    {0xCE, "Datalight FlashFX Pro 3.3", "..\\BBMgr_Datalight_v33", nullptr},  // 71
+    {0xCE, "Datalight FlashFX Pro 3.3", "..\\BBMgr_Datalight_v33.cpp", BBMgrDatalight_v33::Construct},  // 71
     {0xCB, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType", BBMgr_PhoenixSkipType::Construct},  // 72
-    {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892", nullptr},  // 73
+    {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892.cpp", BBMgrDatalight_v33_BCM5892::Construct},  // 73
     {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", BBMgr_Block0OnlyType::Construct},  // 74
     {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR.cpp", BBMgr_ADI_XSR::Construct},  // 75
     {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT", nullptr},  // 76
@@ -252,7 +258,7 @@ const BBSchemeRow kRows[] = {
     {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", BBMgr_GMPF_NFC_IMX35_BBT::Construct},  // 85
     {0xDB, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM", BBMgr_QMP_spBBM::Construct},  // 86
     {0xB6, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04", BBMgr_NC_L300_04::Construct},  // 87
-    {0xDE, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA", nullptr},  // 88
+    {0xDE, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA.cpp", BBMgrLexmarkRBA::Construct},  // 88
     {0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2", BBMgr_HarmanMPF_V2::Construct},  // 89
     {0xE1, "Boot Rom", "..\\BBMgr_BootRom.cpp", BBMgr_BootRom::Construct},  // 90
     {0xE3, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT", BBMgr_SG_BBT::Construct},  // 91
@@ -260,7 +266,7 @@ const BBSchemeRow kRows[] = {
     {0xE9, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2.cpp", BBMgr_Monahans_InternalECC_V2::Construct},  // 93
     {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306", nullptr},  // 94
     {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},  // 95
-    {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX", nullptr},  // 96
+    {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX.cpp", BBMgr_Monahans_FX41_MIX::Construct},  // 96
     {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", BBMgr_MPF_BTTS::Construct},  // 97
     {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", BBMgr_QMP_BRCM_ECC::Construct},  // 98
     {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516.cpp",
@@ -283,7 +289,7 @@ const BBSchemeRow kRows[] = {
     {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC", BBMgr_Skip_MixedECC::Construct},  // 115
     {0x105, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL", BBMgr_Skip_ECC_BL::Construct},  // 116
     {0x106, "Samsung GBBM2 XSR", "..\\BBMgr_Samsung_GBBM2_XSR.cpp", BBMgr_Samsung_GBBM2_XSR::Construct},  // 117
-    {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera", nullptr},  // 118
+    {0x107, "Datalight FlashFX Tera", "..\\BBMgr_Datalight_FlashFX_Tera.cpp", BBMgr_Datalight_FlashFX_Tera::Construct},  // 118
     {0x10A, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", BBMgr_QualcommMPF_21::Construct},  // 119; constructs BBMgr_QualcommMPF_21
     {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", BBMgr_Skip_Avaya::Construct},  // 120
     {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT.cpp", BBMgr_GMPF_NFC_IMX27_BBT::Construct},  // 121
