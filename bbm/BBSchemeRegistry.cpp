@@ -140,6 +140,7 @@
 #include "schemes/reserved/BBMgr_Datalight_FlashFX_Tera.h"
 #include "schemes/reserved/BBMgr_Datalight_v33.h"
 #include "schemes/reserved/BBMgr_Datalight_v33_BCM5892.h"
+#include "schemes/mediatek/BBMgr_MTK_WCT.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -246,7 +247,7 @@ const BBSchemeRow kRows[] = {
     {0xD0, "FlashFX Pro 3.3 with BCM5892", "..\\BBMgr_Datalight_v33_BCM5892.cpp", BBMgrDatalight_v33_BCM5892::Construct},  // 73
     {0xD1, "Block 0 Only", "..\\BBMgr_Block0Only", BBMgr_Block0OnlyType::Construct},  // 74
     {0xAC, "XSR with ADI solution", "..\\BBMgr_ADI_XSR.cpp", BBMgr_ADI_XSR::Construct},  // 75
-    {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT", nullptr},  // 76
+    {0xB2, "MTK WCT/SE2/CS5 Style", "..\\BBMgr_MTK_WCT.cpp", BBMgr_MTK_WCT::Construct},  // 76
     {0x94, "WSP NAND Training", "..\\BBMgr_MTK_WSP.cpp", BBMgr_MTK_WSP::Construct},  // 77
     {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41.cpp", BBMgrDatalight_v41::Construct},  // 78
     {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP.cpp", BBMgrDatalight_v41_OMAP::Construct},  // 79

@@ -8,6 +8,8 @@
 #include "platform/FlashProgAPI.h"
 #include "platform/endian.h"
 #include "platform/rtos.h"
+#include "schemes/mediatek/MtkPages.h"
+#include "schemes/mediatek/MtkPlacement.h"
 
 namespace {
 
@@ -15,7 +17,6 @@ const char kMapRefused[] = "No enough memory for block map";
 const char kRegionReadFailed[] = "Region table read failed.";
 const u8 kEnfb[4] = {0x45, 0x4E, 0x46, 0x42};  // "ENFB"
 const u8 kResb[4] = {0x52, 0x45, 0x53, 0x42};  // "RESB"
-const char kFotaHeader[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
 
 }  // namespace
 
@@ -269,10 +270,7 @@ int MtkPartitionScheme::BadBlocksReadNotify() {
 }
 
 u32 MtkPartitionScheme::ListedIn(u32 s, u64 first, u64 end) const {
-  u32 count = 0;
-  for (u32 i = 0; i < m_num_listed[s]; ++i)
-    if (m_bad_list_p[s][i].blk >= first && m_bad_list_p[s][i].blk < end) ++count;
-  return count;
+  return mtkplace::ListedIn(*this, s, first, end);
 }
 
 bool MtkPartitionScheme::SocketRefuse(u32 s, const char* text) {
@@ -295,9 +293,10 @@ u8* MtkPartitionScheme::RegionTableRead() {
   return table;
 }
 
-u32 MtkPartitionScheme::GoodBlockFrom(u32 s, u32 first, u32 nth) {
+u32 MtkPartitionScheme::GoodBlockFrom(BadBlockMgr& m, u32 s, u32 first, u32 nth) {
+  MtkPartitionScheme& self = static_cast<MtkPartitionScheme&>(m);
   u32 phys[4] = {0, 0, 0, 0};
-  SkipWalk(first + nth, phys, first, 0, m_file);
+  self.SkipWalk(first + nth, phys, first, 0, self.m_file);
   return phys[s];
 }
 
@@ -360,102 +359,18 @@ int MtkPartitionScheme::MapBlocks(u16 skip) {
 }
 
 bool MtkPartitionScheme::FotaPlace(u32 s, char* why, size_t why_len) {
-  u32* map = m_dwBlockMap[s].get();
-  const u64 limit = m_bFSUsed ? m_FS_Start : m_dev_blocks;
-  for (u32 i = m_FotaFirst; i < m_Codepart_num; ++i) {
-    // An empty partition before ends where it starts.
-    const u32 prev_start = m_PartStart[i - 1];
-    const u32 prev_first = map[prev_start];
-    const u32 prev_last =
-        map[m_PartSize[i - 1] > 0 ? prev_start + m_PartSize[i - 1] - 1 : prev_start];
-    if (prev_first == kUnmapped || prev_last == kUnmapped || prev_last >= limit) {
-      TextAppend(why, why_len, "Code partitions reach the FS area on DUT%d \n",
-                 (int)SocketNumChange(s + 1));
-      return false;
-    }
-    const u64 base = m_PartMaxBlocks[i - 1] != 0 ? (u64)prev_first + m_PartMaxBlocks[i - 1]
-                                                 : (u64)prev_last + 1;
-    if (prev_last >= base) {
-      TextAppend(why, why_len, "Partition %d exceeds its Max blocks on DUT%d \n", (int)i,
-                 (int)SocketNumChange(s + 1));
-      return false;
-    }
-    for (u32 n = 0; n < m_PartSize[i]; ++n) {
-      u32 phys[4] = {0, 0, 0, 0};
-      u64 b = limit;
-      if (base < limit) {
-        SkipWalk((u32)base + n, phys, (u32)base, 0, m_file);
-        b = phys[s];
-      }
-      if (b >= limit || b < base) {
-        TextAppend(why, why_len, "Code partitions reach the FS area on DUT%d \n",
-                   (int)SocketNumChange(s + 1));
-        return false;
-      }
-      map[m_PartStart[i] + n] = (u32)b;
-    }
-  }
-  return true;
+  const mtkplace::FixedSpans spans = {m_PartStart, m_PartSize, m_PartMaxBlocks, m_FotaFirst,
+                                      m_Codepart_num, m_bFSUsed ? m_FS_Start : m_dev_blocks,
+                                      1};
+  return mtkplace::FixedSpansPlace(*this, s, spans, m_dwBlockMap[s].get(), GoodBlockFrom, why,
+                                   why_len);
 }
-
-void MtkPartitionScheme::PatternPlace(u32 s, u32 region) {
-  const u32 first = m_FS_Start + kRegionBlocks * region;
-  const u32 phys = GoodBlockFrom(s, first, 0);
-  m_dwBlockMap[s][PatternFirst() + region] = phys;
-  if (m_rule.traces)
-    dbgprintf("Make Pattern blk %d ==> %d\n", (int)(PatternFirst() + region), (int)phys);
-}
-
-namespace {
-// Logical FS blocks a region with bad listed bad blocks takes.
-u32 RegionRoom(u32 bad) {
-  return bad < MtkPartitionScheme::kRegionCapacity ? MtkPartitionScheme::kRegionCapacity - bad : 0;
-}
-}  // namespace
 
 bool MtkPartitionScheme::MapRegions(u32 s, const u8* table, char* why, size_t why_len) {
-  u32* bad = m_BadBlksInRegion[s];
-  for (u32 j = 0; j < m_region_num; ++j) {
-    const u64 first = (u64)m_FS_Start + (u64)kRegionBlocks * j;
-    const u32 count = ListedIn(s, first, first + kRegionBlocks);
-    bad[j] = count;
-    if (m_rule.traces)
-      dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", (int)s, (int)j, (int)count);
-  }
-  u32* map = m_dwBlockMap[s].get();
-  u32 k = 0, n = 0;
-  u32 patterned = 0;  // regions below this one have their pattern block
-  for (u32 l = 0; l < m_logical_blk_num; ++l) {
-    const u32 v = ld_le32(table + 4 * l);
-    // Region of v: the number of regions whose cumulative capacity is <= v.
-    u32 j = 0;
-    u64 cum = 0;
-    for (; j < m_region_num; ++j) {
-      cum += RegionRoom(bad[j]);
-      if (cum > v) break;
-    }
-    // A region past the last, a region below the current one, or one more
-    // block than the region takes: the image does not fit this socket.
-    bool fits = j < m_region_num && j >= k;
-    if (fits) {
-      const u32 placed = j > k ? 1 : n + 1;
-      fits = placed <= RegionRoom(bad[j]);
-    }
-    if (!fits) {
-      TextAppend(why, why_len, "Region table value %u of FS block %u does not fit on DUT%d \n",
-                 (unsigned)v, (unsigned)l, (int)SocketNumChange(s + 1));
-      return false;
-    }
-    if (j > k) {
-      n = 0;
-      k = j;
-    }
-    for (; patterned <= j; ++patterned) PatternPlace(s, patterned);
-    ++n;
-    map[m_FS_Start + l] = GoodBlockFrom(s, m_FS_Start + kRegionBlocks * j, n);
-  }
-  for (; patterned < m_region_num; ++patterned) PatternPlace(s, patterned);
-  return true;
+  const mtkplace::Regions r = {m_FS_Start,     m_region_num,       m_FS_Start,
+                               PatternFirst(), m_logical_blk_num, m_rule.traces};
+  return mtkplace::RegionsMap(*this, s, r, table, m_dwBlockMap[s].get(), m_BadBlksInRegion[s],
+                              GoodBlockFrom, why, why_len);
 }
 
 // ---- translation and pages ----
@@ -515,26 +430,21 @@ void MtkPartitionScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* d
   u32 which = 0;
   const PAGE_KIND_E kind = PageKind(blk, page, &which);
   if (kind == PAGE_IMAGE || data[0] == nullptr) return;
-  const u8* src = data[0];
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
-    u8* buf = m_PageBuf[s];
-    if (buf == nullptr) {
-      Raise(40, __LINE__, m_file, nullptr);
-      return;
-    }
-    memcpy(buf, src, m_page_sz_bytes);
-    switch (kind) {
-      case PAGE_BOOT: BootPageBuild(s, buf); break;
-      case PAGE_PATTERN: PatternPageBuild(s, which, buf); break;
-      case PAGE_TABLE: PartitionPageBuild(s, buf); break;
-      case PAGE_FOTA_HEADER: memcpy(buf, kFotaHeader, sizeof kFotaHeader - 1); break;
-      case PAGE_FOTA_SPACE: FotaSpacePageBuild(s, buf); break;
-      case PAGE_FOTA_LIST: FotaListPageBuild(s, buf); break;
-      default: BlockMapPageBuild(s, which, page, buf); break;
-    }
-  }
-  mode = DATA_MODE_PER_SOCKET;
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = m_PageBuf[s];
+  const bool built = mtkpage::PerSocketPages(
+      m_PageBuf, data[0], m_page_sz_bytes, mode, DATA_MODE_PER_SOCKET, data, [&](u32 s, u8* buf) {
+        switch (kind) {
+          case PAGE_BOOT: BootPageBuild(s, buf); break;
+          case PAGE_PATTERN: PatternPageBuild(s, which, buf); break;
+          case PAGE_TABLE: PartitionPageBuild(s, buf); break;
+          case PAGE_FOTA_HEADER:
+            memcpy(buf, mtkpage::kFotaHeader, sizeof mtkpage::kFotaHeader - 1);
+            break;
+          case PAGE_FOTA_SPACE: FotaSpacePageBuild(s, buf); break;
+          case PAGE_FOTA_LIST: FotaListPageBuild(s, buf); break;
+          default: BlockMapPageBuild(s, which, page, buf); break;
+        }
+      });
+  if (!built) Raise(40, __LINE__, m_file, nullptr);
 }
 
 void MtkPartitionScheme::PageDataGetRead(u32 blk, u32 page, u8*& dst, ImagePageInfo& impi) {
@@ -555,11 +465,10 @@ u32 MapAt(const bbm::HostArray<u32>& map, u32 logical, u32 dev_blocks) {
 }  // namespace
 
 void MtkPartitionScheme::BootPageBuild(u32 s, u8* buf) {
-  for (u32 g = 0; g < kBootRecords; ++g)
-    for (u32 j = 1; j <= kBootEntries; ++j) {
-      const u32 v = j < m_PartSize[0] ? MapAt(m_dwBlockMap[s], j, m_dev_blocks) : 0;
-      st_le16(buf + 64 * g + 50 + 2 * (j - 1), (u16)v);
-    }
+  u32 entries[mtkpage::kBootEntries];
+  for (u32 j = 1; j <= kBootEntries; ++j)
+    entries[j - 1] = j < m_PartSize[0] ? MapAt(m_dwBlockMap[s], j, m_dev_blocks) : 0;
+  mtkpage::BootEntries(buf, entries);
   SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, false, 0);
 }
 
@@ -582,32 +491,30 @@ void MtkPartitionScheme::MarkPut(u32 flag, u8* at) const {
   if (m_rule.resb_mark && flag == 2) memcpy(at, kResb, sizeof kResb);
 }
 
-// Space page: u32 k - 2 at 4, a 12-byte entry per partition 3..12 from 8
-// and 13..16 from 144 (first block, last block, end of the span), FF at
-// 128..143, zero at 192..267, and at 268 the sum of the words at 0..267.
+mtkpage::MARK_E MtkPartitionScheme::MarkOf(u32 flag) const {
+  if (flag == 1) return mtkpage::MARK_ENFB;
+  return m_rule.resb_mark && flag == 2 ? mtkpage::MARK_RESB : mtkpage::MARK_KEEP;
+}
+
+// Space page: u32 k - 2 at 4, an entry per partition 3..16 (first block,
+// last block, end of the span), the slot all FF.
 void MtkPartitionScheme::FotaSpacePageBuild(u32 s, u8* buf) {
   const u32 k = m_Codepart_num;
-  st_le32(buf + 4, k - 2);
-  memset(buf + 128, 0xFF, 16);
-  memset(buf + 192, 0x00, 76);
+  mtkpage::SpaceEntries sp;
+  sp.count = k - 2;
   for (u32 p = 3; p <= kPartitions; ++p) {
-    u8* e = buf + (p <= 12 ? 8 + 12 * (p - 3) : 144 + 12 * (p - 13));
-    u32 first = 0, last = 0, end = 0;
-    if (p <= k) {
-      const u32 i = p - 1;
-      first = MapAt(m_dwBlockMap[s], m_PartStart[i], m_dev_blocks);
-      last = m_PartSize[i] == 0
-                 ? first
-                 : MapAt(m_dwBlockMap[s], m_PartStart[i] + m_PartSize[i] - 1, m_dev_blocks);
-      end = m_PartMaxBlocks[i] != 0 ? first + m_PartMaxBlocks[i] - 1 : last;
-    }
-    st_le32(e, first);
-    st_le32(e + 4, last);
-    st_le32(e + 8, end);
+    if (p > k) continue;
+    const u32 i = p - 1;
+    const u32 first = MapAt(m_dwBlockMap[s], m_PartStart[i], m_dev_blocks);
+    const u32 last = m_PartSize[i] == 0
+                         ? first
+                         : MapAt(m_dwBlockMap[s], m_PartStart[i] + m_PartSize[i] - 1, m_dev_blocks);
+    u32* e = sp.entry[p - 3];
+    e[0] = first;
+    e[1] = last;
+    e[2] = m_PartMaxBlocks[i] != 0 ? first + m_PartMaxBlocks[i] - 1 : last;
   }
-  u32 sum = 0;
-  for (u32 w = 0; w < 67; ++w) sum += ld_le32(buf + 4 * w);
-  st_le32(buf + 268, sum);
+  mtkpage::SpacePage(buf, sp);
   SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, false, 0);
 }
 
@@ -615,20 +522,22 @@ void MtkPartitionScheme::FotaSpacePageBuild(u32 s, u8* buf) {
 // mark at 16e - 4 (e = partition - 2), u32 k - 2 at 160.
 void MtkPartitionScheme::FotaListPageBuild(u32 s, u8* buf) {
   const u32 k = m_Codepart_num;
+  mtkpage::ListGroups l;
   for (u32 e = 1; e <= kTableEntries; ++e) {
     const u32 i = e + 1;  // partition e + 2
-    st_le32(buf + 16 * e - 8, i < k ? MapAt(m_dwBlockMap[s], m_PartStart[i], m_dev_blocks) : 0);
-    MarkPut(m_PartMFlag[i], buf + 16 * e - 4);
+    l.value[e - 1] = i < k ? MapAt(m_dwBlockMap[s], m_PartStart[i], m_dev_blocks) : 0;
+    l.mark[e - 1] = MarkOf(m_PartMFlag[i]);
   }
-  st_le32(buf + 160, k - 2);
+  l.count = k - 2;
+  mtkpage::ListPage(buf, l);
   SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, false, 0);
 }
 
 void MtkPartitionScheme::BlockMapPageBuild(u32 s, u32 part, u32 page, u8* buf) {
   const u32 entries = m_page_size / 4;
-  const u32 first = page * entries;
-  for (u32 n = 0; n < entries && first + n < m_PartSize[part]; ++n)
-    st_le32(buf + 4 * n, MapAt(m_dwBlockMap[s], m_PartStart[part] + 1 + first + n, m_dev_blocks));
+  mtkpage::BlockMapPage(buf, entries, page * entries, m_PartSize[part], [&](u32 n) {
+    return MapAt(m_dwBlockMap[s], m_PartStart[part] + 1 + n, m_dev_blocks);
+  });
   SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, false, 0);
 }
 
@@ -638,7 +547,6 @@ void MtkPartitionScheme::PatternPageBuild(u32 s, u32 region, u8* buf) {
   if (m_rule.traces)
     dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", (int)s, (int)region, (int)count,
               (int)v);
-  st_le32(buf + 64, v);
-  st_le32(buf + 320, v);
+  mtkpage::PatternValue(buf, v);
   SpareLayoutApply(buf, buf + m_mainarea_sz_bytes, true, (int)v);
 }

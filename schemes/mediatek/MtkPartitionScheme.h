@@ -63,6 +63,7 @@
 // that socket.
 #pragma once
 #include "bbm/SchemeSupport.h"
+#include "schemes/mediatek/MtkPages.h"
 #include "schemes/mediatek/MtkSpareLayout.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
 
@@ -185,8 +186,8 @@ class MtkPartitionScheme : public BBMgr_Qualcomm {
   // Places socket s's FS and pattern blocks by the region table; false,
   // with the refusal's line in why, when a value does not fit the socket.
   bool MapRegions(u32 s, const u8* table, char* why, size_t why_len);
-  void PatternPlace(u32 s, u32 region);
-  u32 GoodBlockFrom(u32 s, u32 first, u32 nth);
+  // The nth good block at or above first on socket s (the skip walk).
+  static u32 GoodBlockFrom(BadBlockMgr& m, u32 s, u32 first, u32 nth);
 
   // Generated pages, into buf (a copy of the image page).
   void BootPageBuild(u32 s, u8* buf);
@@ -214,5 +215,6 @@ class MtkPartitionScheme : public BBMgr_Qualcomm {
   void FotaListPageBuild(u32 s, u8* buf);
   // Marks "ENFB" (flag 1) or, with resb_mark, "RESB" (flag 2) at at.
   void MarkPut(u32 flag, u8* at) const;
+  mtkpage::MARK_E MarkOf(u32 flag) const;
   PAGE_KIND_E PageKind(u32 blk, u32 page, u32* which) const;
 };
