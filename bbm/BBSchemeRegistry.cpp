@@ -141,6 +141,8 @@
 #include "schemes/reserved/BBMgr_Datalight_v33.h"
 #include "schemes/reserved/BBMgr_Datalight_v33_BCM5892.h"
 #include "schemes/mediatek/BBMgr_MTK_WCT.h"
+#include "schemes/bbt/BBMgr_Skip_iMX51_2Kpage.h"
+#include "schemes/bbt/BBMgr_Skip_MX31.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -209,7 +211,7 @@ const BBSchemeRow kRows[] = {
     {0x63, "MTK File Trans format", "..\\BBMgr_MTK.cpp", BBMgr_MTK::Construct},  // 35
     {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map", nullptr},  // 36
     {0x81, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition", BBMgr_NFC_ECC_Multiple_Parition::Construct},  // 37
-    {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", nullptr},  // 38
+    {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", BBMgr_Skip_MX31::Construct},  // 38
     {0x17, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip", BBMgr_Thales_Nav_Skip::Construct},  // 39
     {0x38, "Qualcomm MSM6280 EFS style", "..\\BBMgr_Qualcomm6280EFS", BBMgr_Qualcomm6280EFS::Construct},  // 40
     {0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", BBMgr_Skip_MLC2::Construct},  // 41
@@ -236,7 +238,7 @@ const BBSchemeRow kRows[] = {
     {0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
     {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", BBMgr_BH200_Broadcom::Construct},  // 63
     {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", nullptr},  // 64
-    {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", nullptr},  // 65
+    {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", BBMgr_Skip_iMX51_2Kpage::Construct},  // 65
     {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot", nullptr},  // 66
     {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", BBMgr_Skip_Partition_Table::Construct},  // 67
     {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", BBMgr_HarmanMPF::Construct},  // 68
