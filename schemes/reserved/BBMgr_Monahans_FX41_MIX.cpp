@@ -36,11 +36,7 @@ BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
 }
 
 BadBlockMgr::BB_SCHEME_PARAMS BBMgr_Monahans_FX41_MIX::Params() const {
-  BB_SCHEME_PARAMS p = {m_dev_blocks,        m_img_blocks,     m_pages_per_blk,   m_blk_bad_max,
-                        m_mainarea_sz_words, m_spare_sz_words, m_flashapi_p,      (u8)m_dev_width,
-                        m_die_avail_start,   m_die_data_start, m_die_avail_end,   m_die_data_end,
-                        m_dev_avail_size};
-  return p;
+  return bbm::OwnParams(*this);
 }
 
 BadBlockMgr* BBMgr_Monahans_FX41_MIX::Monahans() {
