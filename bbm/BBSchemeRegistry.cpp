@@ -143,6 +143,8 @@
 #include "schemes/mediatek/BBMgr_MTK_WCT.h"
 #include "schemes/bbt/BBMgr_Skip_iMX51_2Kpage.h"
 #include "schemes/bbt/BBMgr_Skip_MX31.h"
+#include "schemes/bbt/BBMgr_NFC_GMPF_LinBBT.h"
+#include "schemes/bbt/BBMgr_MPF_Uboot.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -229,7 +231,7 @@ const BBSchemeRow kRows[] = {
     {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct},  // 53
     {0x9C, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF", BBMgr_MixedStyleMPF::Construct},  // 54
     {0x9D, "MTK NAND FDM 4.5", "..\\BBMgr_MTK_FDM45.cpp", BBMgr_MTK_FDM45::Construct},  // 55
-    {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT", nullptr},  // 56
+    {0xA0, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT.cpp", BBMgr_NFC_GMPF_LinBBT::Construct},  // 56
     {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121.cpp", BBMgr_GBBM2_PIA_RFS121::Construct},  // 57
     {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", BBMgr_Skip_HCC_EFFS::Construct},  // 58
     {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp", BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct},  // 59
@@ -239,7 +241,7 @@ const BBSchemeRow kRows[] = {
     {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", BBMgr_BH200_Broadcom::Construct},  // 63
     {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", nullptr},  // 64
     {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", BBMgr_Skip_iMX51_2Kpage::Construct},  // 65
-    {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot", nullptr},  // 66
+    {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot.cpp", BBMgr_MPF_Uboot::Construct},  // 66
     {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", BBMgr_Skip_Partition_Table::Construct},  // 67
     {0xBE, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF", BBMgr_HarmanMPF::Construct},  // 68
     {0xC0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp", BBMgr_Skip_Monahans_ECC::Construct},  // 69
