@@ -145,6 +145,7 @@
 #include "schemes/bbt/BBMgr_Skip_MX31.h"
 #include "schemes/bbt/BBMgr_NFC_GMPF_LinBBT.h"
 #include "schemes/bbt/BBMgr_MPF_Uboot.h"
+#include "schemes/bbt/BBMgr_ST_SKIP_BBT.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -334,7 +335,7 @@ const BBSchemeRow kRows[] = {
     {0x12A, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation", BBMgr_QMP_v21_En_with_BB_Limitation::Construct},  // 155
     {0xFD, "HUMAX IP8855E Ubi Style", "..\\BBMgr_IP8850E_MICRON_UBI", BBMgr_IP8855E_MICRON_UBI::Construct},  // 156
     {0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", BBMgr_Skip::Construct},  // 157
-    {0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", nullptr},  // 158
+    {0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", BBMgr_ST_SKIP_BBT::Construct},  // 158
 };
 
 const int kNumRows = sizeof kRows / sizeof kRows[0];

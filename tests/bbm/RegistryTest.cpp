@@ -7,6 +7,7 @@
 #include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_None_IgnoreBB.h"
 #include "bbm/BBMgr_Skip.h"
+#include "schemes/bbt/BBMgr_ST_SKIP_BBT.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
@@ -69,7 +70,7 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
       {151, 0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region",
        &BBMgr_QualcommMPF_21::Construct},
       {157, 0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", &BBMgr_Skip::Construct},
-      {158, 0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", nullptr},
+      {158, 0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", &BBMgr_ST_SKIP_BBT::Construct},
   };
   for (const Expect& e : rows) {
     Row r = RowAt(e.row - 1);
