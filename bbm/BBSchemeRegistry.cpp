@@ -146,6 +146,10 @@
 #include "schemes/bbt/BBMgr_NFC_GMPF_LinBBT.h"
 #include "schemes/bbt/BBMgr_MPF_Uboot.h"
 #include "schemes/bbt/BBMgr_ST_SKIP_BBT.h"
+#include "schemes/reserved/BBMgr_PAN_No_Map.h"
+#include "schemes/reserved/BBMgr_PAN_No_Map_Config.h"
+#include "schemes/reserved/BBMgr_HiFFS_ADI.h"
+#include "schemes/reserved/BBMgr_TD_HIFFS.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -212,7 +216,7 @@ const BBSchemeRow kRows[] = {
     {0x4C, "Datalight FlashFX Pro 3.0", "..\\BBMgr_Datalight_v3.cpp", BBMgrDatalight_v3::Construct},  // 33
     {0x69, "Marvell File System", "..\\BBMgr_Marvell", BBMgr_Marvell::Construct},  // 34
     {0x63, "MTK File Trans format", "..\\BBMgr_MTK.cpp", BBMgr_MTK::Construct},  // 35
-    {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map", nullptr},  // 36
+    {0x7F, "PAN No Map style", "..\\BBMgr_PAN_No_Map.cpp", BBMgrPAN_No_Map::Construct},  // 36
     {0x81, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition", BBMgr_NFC_ECC_Multiple_Parition::Construct},  // 37
     {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", BBMgr_Skip_MX31::Construct},  // 38
     {0x17, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip", BBMgr_Thales_Nav_Skip::Construct},  // 39
@@ -257,10 +261,10 @@ const BBSchemeRow kRows[] = {
     {0xD2, "Datalight FlashFX Pro 4.1", "..\\BBMgr_Datalight_v41.cpp", BBMgrDatalight_v41::Construct},  // 78
     {0xD4, "FlashFX Pro 4.1 with OMAP", "..\\BBMgr_Datalight_v41_OMAP.cpp", BBMgrDatalight_v41_OMAP::Construct},  // 79
     {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP.cpp", BBMgr_MTK_MTD_MP::Construct},  // 80
-    {0xD6, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS", nullptr},  // 81
+    {0xD6, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS.cpp", BBMgr_TD_HIFFS::Construct},  // 81
     {0xD7, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", BBMgr_SkipMPF_V21::Construct},  // 82
     {0xD9, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP", BBMgr_Skip_MPF_OMAP::Construct},  // 83
-    {0xA9, "PAN No Map Config style", "..\\BBMgr_PAN_No_Map_Config", nullptr},  // 84
+    {0xA9, "PAN No Map Config style", "..\\BBMgr_PAN_No_Map_Config.cpp", BBMgrPAN_No_Map_Config::Construct},  // 84
     {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", BBMgr_GMPF_NFC_IMX35_BBT::Construct},  // 85
     {0xDB, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM", BBMgr_QMP_spBBM::Construct},  // 86
     {0xB6, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04", BBMgr_NC_L300_04::Construct},  // 87
@@ -300,7 +304,7 @@ const BBSchemeRow kRows[] = {
     {0x10B, "Skip Avaya", "..\\BBMgr_Skip_Avaya", BBMgr_Skip_Avaya::Construct},  // 120
     {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT.cpp", BBMgr_GMPF_NFC_IMX27_BBT::Construct},  // 121
     {0x113, "RBALGE25", "..\\BBMgr_RBA_LGE25.cpp", BBMgrRBALGE25::Construct},  // 122
-    {0xA3, "ADI With HiFFS System", "..\\BBMgr_HiFFS_ADI", nullptr},  // 123
+    {0xA3, "ADI With HiFFS System", "..\\BBMgr_HiFFS_ADI.cpp", BBMgr_ADI_HiFFS::Construct},  // 123
     {0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", BBMgr_Skip::Construct},  // 124
     {0x115, "RBALGE14", "..\\BBMgr_RBA_LGE14.cpp", BBMgrRBALGE14::Construct},  // 125
     {0x117, "Qualcomm V2.1 FlashFXPro 4", "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4", BBMgr_QualcommMPF_21_FX4::Construct},  // 126
