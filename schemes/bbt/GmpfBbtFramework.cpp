@@ -358,8 +358,10 @@ int GmpfBbtFramework::TableAnalyze(int idx, u16** data, Bbt0Table::POSITION_RULE
   if (idx < 0 || idx >= kTablePages) return 0;
   const u32 own = m_dev_blocks - kTablePages + (u32)idx;
   const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  gmpf::TableScan scan{m_pTableBuf, m_pTableBBInfo, m_dwTableBlockFound, m_iTablePageFound,
+                       m_bNoSocketLeft};
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (!(active & (1u << s)) || data[s] == nullptr || !m_pTableBuf[s] || !m_pTableBBInfo) continue;
+    if (!scan.Usable(active, data, s)) continue;
     u8* page = m_pTableBuf[s].get();
     Flexmemcpy(page, data[s], 0, 0);
     BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 0);
@@ -367,28 +369,13 @@ int GmpfBbtFramework::TableAnalyze(int idx, u16** data, Bbt0Table::POSITION_RULE
     if (m_page_sz_bytes < kReadMarkerAt + 6 || !Bbt0Table::IsMainMarker(page + kReadMarkerAt))
       continue;
     TableFoundTrace(s, idx);
-    u8* info = m_pTableBBInfo.get();
-    Bbt0Table::Decode(page, m_page_sz_bytes, m_mainarea_sz_bytes, m_dev_blocks, rule, [&](u32 b) {
-      if (b == own)
-        OwnBlockListed(s, b, idx, alg_debug);
-      else
-        info[b] |= (u8)(1u << s);
-    });
-    m_dwTableBlockFound[s] = own;
-    m_iTablePageFound = idx;
+    scan.Take(s, own, idx, page, m_page_sz_bytes, m_mainarea_sz_bytes, m_dev_blocks, rule,
+              [&](u32 b) { OwnBlockListed(s, b, idx, alg_debug); });
   }
   return 1;
 }
 
 int GmpfBbtFramework::BB_GetBadBlockInfo(u8* info) {
-  if (info == nullptr || m_iTablePageFound == -1 || !m_pTableBBInfo) return 0;
-  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (!(active & (1u << s)) || m_dwTableBlockFound[s] != 0) continue;
-    Post("Fresh and Reprogram devices are mixed %x", (unsigned)m_iTablePageFound);
-    if (m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0x4242, 1) == 0)
-      m_bNoSocketLeft = true;
-  }
-  std::memcpy(info, m_pTableBBInfo.get(), m_dev_blocks);
-  return 1;
+  return Rules().BadBlockInfoGet(
+      {m_pTableBuf, m_pTableBBInfo, m_dwTableBlockFound, m_iTablePageFound, m_bNoSocketLeft}, info);
 }

@@ -182,4 +182,21 @@ void PartitionRules::Listing(bool always) const {
   for (u32 s = BadBlockMgr::MAX_SOCKET_NUM; s-- > 0;) MappedLines(s, always);
 }
 
+// ---- the table read-back ----
+
+int PartitionRules::BadBlockInfoGet(const TableScan& scan, u8* info) const {
+  if (info == nullptr || scan.found_page == -1 || !scan.info) return 0;
+  BadBlockMgr& scheme = m_table.Scheme();
+  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) {
+    if (!(active & (1u << s)) || scan.found_block[s] != 0) continue;
+    Post("Fresh and Reprogram devices are mixed %x", (unsigned)scan.found_page);
+    if (scheme.m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0x4242, 1) == 0)
+      scan.no_socket_left = true;
+  }
+  const u8* bad = scan.info.get();
+  for (u32 b = 0; b < scheme.m_dev_blocks; ++b) info[b] = bad[b];
+  return 1;
+}
+
 }  // namespace gmpf

@@ -22,9 +22,40 @@
 
 #include "bbm/SchemeSupport.h"
 #include "platform/types.h"
+#include "schemes/bbt/Bbt0Table.h"
 #include "schemes/partition/QmpPartitionTable.h"
 
 namespace gmpf {
+
+// The members a scan of the table pages fills, as the scheme keeps them.
+struct TableScan {
+  bbm::HostArraySet<u8>& pages;  // per socket, one page
+  bbm::HostArray<u8>& info;      // m_dev_blocks bytes, bit s = bad on s
+  u32* found_block;              // per socket, the block its table is in, 0 none
+  s32& found_page;               // index of the last table page found, -1 none
+  bool& no_socket_left;          // a SocketsFail answered that none is left
+
+  // Socket s is active and its page of the read has somewhere to go.
+  bool Usable(u16 active, u16* const* data, u32 s) const {
+    return (active & (1u << s)) && data[s] != nullptr && pages[s] && info;
+  }
+  // Takes socket s's table page, found in block own at index idx: every
+  // block it lists is ORed into info as bad on s, but own, which goes to
+  // own_listed(b); then the table counts as found there.
+  template <class F>
+  void Take(u32 s, u32 own, int idx, const u8* page, u32 page_bytes, u32 main_bytes,
+            u32 dev_blocks, Bbt0Table::POSITION_RULE rule, F&& own_listed) {
+    u8* bad = info.get();
+    Bbt0Table::Decode(page, page_bytes, main_bytes, dev_blocks, rule, [&](u32 b) {
+      if (b == own)
+        own_listed(b);
+      else
+        bad[b] |= (u8)(1u << s);
+    });
+    found_block[s] = own;
+    found_page = idx;
+  }
+};
 
 // "Special BB Mark Valid", "Bad Block Marker Offset", "Bad Block Mark Masks",
 // 0 when absent.
@@ -91,6 +122,12 @@ class PartitionRules {
   // The whole listing: the partitions of each active socket from 3 down to
   // 0, then the mapped lines of every socket from 3 down to 0.
   void Listing(bool always) const;
+
+  // The bad-block info of a scan that found a table page: an active socket
+  // without a table posts "Fresh and Reprogram devices are mixed" and fails
+  // for the read; then info gets scan.info. 0 (nothing copied) without a
+  // table page found.
+  int BadBlockInfoGet(const TableScan& scan, u8* info) const;
 
   // Formats into the buffer (cut to its size) and posts the line.
   void Post(const char* fmt, ...) const PRINTF_LIKE(2, 3);

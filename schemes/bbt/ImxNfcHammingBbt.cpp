@@ -280,8 +280,10 @@ int ImxNfcHammingBbt::BB_TableAnalyzeResult(int idx, u16** data) {
   const u32 own = m_dev_blocks - kTablePages + (u32)idx;
   const u32 n = TableBytes();
   const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  gmpf::TableScan scan{m_pTableBuf, m_pTableBBInfo, m_dwTableBlockFound, m_iTablePageFound,
+                       m_bNoSocketLeft};
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (!(active & (1u << s)) || data[s] == nullptr || !m_pTableBuf[s] || !m_pTableBBInfo) continue;
+    if (!scan.Usable(active, data, s)) continue;
     u8* page = m_pTableBuf[s].get();
     Flexmemcpy(page, data[s], 0, 0);
     BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 0);
@@ -292,21 +294,14 @@ int ImxNfcHammingBbt::BB_TableAnalyzeResult(int idx, u16** data) {
     if (!table) continue;
     if (alg_debug > 1)
       Post("BB-Signature found in device: %d  block: %d  index: %d", (int)(4 - s), (int)own, idx);
-    u8* info = m_pTableBBInfo.get();
-    Bbt0Table::Decode(page, m_page_sz_bytes, m_mainarea_sz_bytes, m_dev_blocks,
-                      Bbt0Table::PlainPosition, [&](u32 b) {
-                        if (b != own) {
-                          info[b] |= (u8)(1u << s);
-                          return;
-                        }
-                        if (alg_debug == 0) return;
-                        const bool on = alg_debug > 1;
-                        Post("BBmark found: s:%d b:%d i:%d, %s Erase & Program for BBTABLE block.",
-                             (int)(4 - s), (int)b, idx, on ? "Enabling" : "Disabling");
-                        JobBlockSet(m_dev_blocks - 1, on);
-                      });
-    m_dwTableBlockFound[s] = own;
-    m_iTablePageFound = idx;
+    scan.Take(s, own, idx, page, m_page_sz_bytes, m_mainarea_sz_bytes, m_dev_blocks,
+              Bbt0Table::PlainPosition, [&](u32 b) {
+                if (alg_debug == 0) return;
+                const bool on = alg_debug > 1;
+                Post("BBmark found: s:%d b:%d i:%d, %s Erase & Program for BBTABLE block.",
+                     (int)(4 - s), (int)b, idx, on ? "Enabling" : "Disabling");
+                JobBlockSet(m_dev_blocks - 1, on);
+              });
   }
   if (!Member().generated) return 1;
   for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
@@ -315,14 +310,6 @@ int ImxNfcHammingBbt::BB_TableAnalyzeResult(int idx, u16** data) {
 }
 
 int ImxNfcHammingBbt::BB_GetBadBlockInfo(u8* info) {
-  if (info == nullptr || m_iTablePageFound == -1 || !m_pTableBBInfo) return 0;
-  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (!(active & (1u << s)) || m_dwTableBlockFound[s] != 0) continue;
-    Post("Fresh and Reprogram devices are mixed %x", (unsigned)m_iTablePageFound);
-    if (m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0x4242, 1) == 0)
-      m_bNoSocketLeft = true;
-  }
-  std::memcpy(info, m_pTableBBInfo.get(), m_dev_blocks);
-  return 1;
+  return Rules().BadBlockInfoGet(
+      {m_pTableBuf, m_pTableBBInfo, m_dwTableBlockFound, m_iTablePageFound, m_bNoSocketLeft}, info);
 }

@@ -16,6 +16,7 @@
 
 #include "ecc/hamming.h"
 #include "tests/schemes/kit/JobFixture.h"
+#include "tests/schemes/mediatek/MtkJobOracle.h"
 
 namespace enginetest {
 namespace {
@@ -51,22 +52,11 @@ bool InJob(u32 l) {
   return !LeftOut(l) && (kSample.count(l) != 0 || l == 2 || l == 6 || l == 12 || l == 340 || l == 341);
 }
 
-constexpr u32 kMain = 2048;
-void Le32(Bytes& b, u32 at, u32 v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = (u8)(v >> (8 * i));
-}
-void Le16(Bytes& b, u32 at, u32 v) {
-  b[at] = (u8)v;
-  b[at + 1] = (u8)(v >> 8);
-}
-// Normal page: the four sector codes at spare 44..59, the checksum of the
-// little-endian words of spare 0..61 at 62..63.
-void NormalSpare(Bytes& b) {
-  for (u32 i = 0; i < 4; ++i) ecc::MtkCode512(b.data() + 512 * i, b.data() + kMain + 44 + 4 * i);
-  u32 sum = 0;
-  for (u32 k = 0; k < 62; k += 2) sum += b[kMain + k] | b[kMain + k + 1] << 8;
-  Le16(b, kMain + 62, sum);
-}
+using mtkoracle::kMain;
+using mtkoracle::Le16;
+using mtkoracle::Le32;
+using mtkoracle::NormalSpare;
+
 // Pattern page: the four sector codes at spare 8, 24, 40, 56, the value at 4..7.
 void SpecialSpare(Bytes& b, u32 v) {
   for (u32 i = 0; i < 4; ++i) ecc::MtkCode512(b.data() + 512 * i, b.data() + kMain + 8 + 16 * i);
