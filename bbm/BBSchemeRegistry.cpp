@@ -150,6 +150,7 @@
 #include "schemes/reserved/BBMgr_PAN_No_Map_Config.h"
 #include "schemes/reserved/BBMgr_HiFFS_ADI.h"
 #include "schemes/reserved/BBMgr_TD_HIFFS.h"
+#include "schemes/bbt/BBMgr_Skip_MX51.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -244,7 +245,7 @@ const BBSchemeRow kRows[] = {
     {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A::Construct},  // 61
     {0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
     {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", BBMgr_BH200_Broadcom::Construct},  // 63
-    {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", nullptr},  // 64
+    {0xB1, "Skip_MX51", "..\\BBMgr_Skip_MX51", BBMgr_Skip_MX51::Construct},  // 64
     {0xC5, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage", BBMgr_Skip_iMX51_2Kpage::Construct},  // 65
     {0xB8, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot.cpp", BBMgr_MPF_Uboot::Construct},  // 66
     {0xB7, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table", BBMgr_Skip_Partition_Table::Construct},  // 67
