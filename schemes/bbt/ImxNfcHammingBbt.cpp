@@ -25,11 +25,11 @@ const char* const kMallocFailed = "Malloc is not successful.";
 }  // namespace
 
 void ImxNfcHammingBbt::Post(const char* fmt, ...) {
+  // The partition rules' bounded writer, on this scheme's own buffer.
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(m_szLogBuf, sizeof m_szLogBuf, fmt, ap);
+  Rules().PostV(fmt, ap);
   va_end(ap);
-  LogPost(m_szLogBuf);
 }
 
 qmp::QmpPartitionTable ImxNfcHammingBbt::Table() {
