@@ -41,3 +41,5 @@ NATIVE_DEPS=(cmake:cmake g++:g++ /usr/src/googletest/CMakeLists.txt:googletest
              /usr/include/fec.h:libfec-dev /usr/include/zlib.h:zlib1g-dev)
 # Packages of the 32-bit big-endian PowerPC build and its emulator.
 PPC_DEPS=(powerpc-linux-gnu-g++:g++-powerpc-linux-gnu qemu-ppc:qemu-user)
+# Packages of the fuzz build: Clang and its libFuzzer runtime.
+FUZZ_DEPS=(clang++:clang /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev)

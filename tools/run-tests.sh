@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: native, native under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and 32-bit big-endian PowerPC under qemu-ppc.
+# UndefinedBehaviorSanitizer, and 32-bit big-endian PowerPC under qemu-ppc;
+# then the fuzz targets (Clang, libFuzzer) for a bounded number of inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
-need_packages "${NATIVE_DEPS[@]}" "${PPC_DEPS[@]}"
+need_packages "${NATIVE_DEPS[@]}" "${PPC_DEPS[@]}" "${FUZZ_DEPS[@]}"
 
 # One compile job per core, but no more than memory allows: sanitizer builds of
 # the larger test files take over a gigabyte each.
@@ -27,3 +28,11 @@ stage() {
 stage native
 stage asan
 stage ppc
+
+t0=$SECONDS
+echo "=== fuzz: configure and build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+echo "=== fuzz: run"
+tests/fuzz/run.sh build/fuzz
+echo "=== fuzz: done in $((SECONDS - t0)) s"

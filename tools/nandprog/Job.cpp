@@ -30,23 +30,6 @@ std::vector<u8> ReadFile(const std::string& path, const std::string& what) {
   return data;
 }
 
-std::vector<u32> ReadBadList(const std::string& path, u32 blocks) {
-  std::vector<u32> out;
-  std::ifstream f(path);
-  if (!f) return out;
-  std::string line;
-  int n = 0;
-  while (std::getline(f, line)) {
-    ++n;
-    if (line.empty()) continue;
-    u64 v = 0;
-    if (!ParseNumber(line, &v) || v >= blocks)
-      throw UsageError(path + ":" + std::to_string(n) + ": not a block of the device");
-    out.push_back((u32)v);
-  }
-  return out;
-}
-
 bool Contains(const std::vector<sim::JobOp>& ops, sim::JobOp op) {
   for (sim::JobOp o : ops)
     if (o == op) return true;
@@ -103,6 +86,23 @@ const char* OpName(u32 op) {
 }
 
 std::string BadListFile(const std::string& device_file) { return device_file + ".bad"; }
+
+std::vector<u32> ReadBadList(const std::string& path, u32 blocks) {
+  std::vector<u32> out;
+  std::ifstream f(path);
+  if (!f) return out;
+  std::string line;
+  int n = 0;
+  while (std::getline(f, line)) {
+    ++n;
+    if (line.empty()) continue;
+    u64 v = 0;
+    if (!ParseNumber(line, &v) || v >= blocks)
+      throw UsageError(path + ":" + std::to_string(n) + ": not a block of the device");
+    out.push_back((u32)v);
+  }
+  return out;
+}
 
 Job::Job(JobOptions options) : m_opt(std::move(options)) {}
 

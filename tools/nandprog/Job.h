@@ -117,6 +117,9 @@ class Job {
 
 // Factory bad blocks of a kept device, one block a line, beside its file.
 std::string BadListFile(const std::string& device_file);
+// Reads such a list (none when the file is absent); a line that is not a
+// block of a device of `blocks` blocks throws UsageError naming FILE:LINE.
+std::vector<u32> ReadBadList(const std::string& path, u32 blocks);
 
 const char* OpName(u32 dev_op);
 

@@ -1,0 +1,44 @@
+// What the fuzz targets share: the scheme rig driven outside a test, over an
+// image that carries the fuzzer's bytes where a scheme reads a table, and a
+// private scratch directory for the targets that read files.
+//
+// A target passes when the scheme or the parser turns every input into its
+// own answer (an error it raises, a refusal it reports); a crash, a sanitizer
+// report, a hang or a huge allocation is what the fuzzer looks for.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/schemes/kit/SchemeRig.h"
+
+namespace fuzz {
+
+using Settings = std::vector<std::pair<std::string, u32>>;
+
+// A scheme that reads a table out of the customer's image.
+struct ImageTable {
+  u32 id;                 // "Bad block handling type"
+  bbmtest::Geometry geo;  // the device the scheme is made for
+  Settings settings;      // what the scheme needs besides the table
+  u32 image_blocks;       // blocks of image around the table
+  size_t offset;          // the fuzzer's bytes go here into the image...
+  size_t max_bytes;       // ...and no more of them than this
+  // (logical block, page) asked for after the power-up series.
+  std::vector<std::pair<u32, u32>> pages;
+};
+
+// Builds the image (a pattern, the fuzzer's bytes at the table's place),
+// constructs and initialises the scheme and, when it takes the table, runs
+// the power-up series without bad blocks and asks for the pages. Everything
+// the scheme took is freed before the next input.
+void RunImageTable(const ImageTable& t, const uint8_t* data, size_t size);
+
+// A directory of this process's own, made on first use.
+const std::string& ScratchDir();
+// Writes bytes to path (truncating); false when it cannot.
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
+
+}  // namespace fuzz
