@@ -151,6 +151,8 @@
 #include "schemes/reserved/BBMgr_PAN_No_Map_Config.h"
 #include "schemes/reserved/BBMgr_HiFFS_ADI.h"
 #include "schemes/reserved/BBMgr_TD_HIFFS.h"
+#include "schemes/bbt/BBMgr_Motorola_NAND.h"
+#include "schemes/bbt/BBMgr_MPF_DaVinci.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -241,7 +243,7 @@ const BBSchemeRow kRows[] = {
     {0x4D, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121.cpp", BBMgr_GBBM2_PIA_RFS121::Construct},  // 57
     {0xA6, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS", BBMgr_Skip_HCC_EFFS::Construct},  // 58
     {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp", BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct},  // 59
-    {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND", nullptr},  // 60
+    {0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND.cpp", BBMgr_Motorola_NAND::Construct},  // 60
     {0x92, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", BBMgr_EMP_SDKR2A::Construct},  // 61
     {0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", BBMgr_Skip::Construct},  // 62
     {0x56, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom", BBMgr_BH200_Broadcom::Construct},  // 63
@@ -311,7 +313,7 @@ const BBSchemeRow kRows[] = {
     {0x117, "Qualcomm V2.1 FlashFXPro 4", "..\\BBMgr_QualcommMPF_21_FlashFX_Pro_4", BBMgr_QualcommMPF_21_FX4::Construct},  // 126
     {0x118, "RBALGE22", "..\\BBMgr_RBA_LGE22.cpp", BBMgrRBALGE22::Construct},  // 127
     {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT.cpp", BBMgr_GMPF_NFC_IMX28_BBT::Construct},  // 128
-    {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", nullptr},  // 129
+    {0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", BBMgr_MPF_DaVinci::Construct},  // 129
     {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", MarvellMPF::Construct},  // 130
     {0xE4, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500", BBMgr_SKIP_OMAP4FX7500::Construct},  // 131
     {0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", BBMgr_QualcommMPF::Construct},  // 132; constructs BBMgr_QualcommMPF

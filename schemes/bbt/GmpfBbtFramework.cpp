@@ -66,7 +66,7 @@ void GmpfBbtFramework::Initialize() {
   // built from them once, by the first Initialize.
   MarkSettings marks;
   if (!m_pSpecialBBMark && !MarkSettingsRead(marks)) return;
-  Post(Member().banner, __DATE__, __TIME__, (int)m_dwBBTEnabled, (int)alg_debug);
+  Post(Member().banner, __DATE__, __TIME__, (int)LeadSetting(), (int)alg_debug);
   GmpfPageGeometry geo = {};
   if (m_dwBBTEnabled == 0 && TableGeometry(geo) &&
       (m_mainarea_sz_bytes != geo.main_bytes || m_spare_sz_bytes != geo.spare_bytes ||
@@ -77,11 +77,14 @@ void GmpfBbtFramework::Initialize() {
 
   BadBlockMgr::Initialize();
 
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s)
+  // A member that looks for no table pages needs no page buffers and no
+  // table info.
+  const bool tables = BB_TableGetNumPages() != 0;
+  for (u32 s = 0; s < MAX_SOCKET_NUM && tables; ++s)
     if (!m_pTableBuf[s] &&
         !m_pTableBuf[s].Alloc(m_flashapi_p, m_page_sz_bytes, kMallocFailed, __LINE__, file, 0xFF))
       return;
-  if (!m_pTableBBInfo &&
+  if (tables && !m_pTableBBInfo &&
       !m_pTableBBInfo.Alloc(m_flashapi_p, m_dev_blocks, kMallocFailed, __LINE__, file, 0))
     return;
 
@@ -93,7 +96,7 @@ void GmpfBbtFramework::Initialize() {
   if (!m_pSpecialBBMark) MarkTableBuild(marks);
 }
 
-bool GmpfBbtFramework::SettingsRead() {
+bool GmpfBbtFramework::LeadSettingRead() {
   u32 v = 0;
   if (!m_flashapi_p->SpecialFeatureGet(kBbtEnabledSetting, &v)) v = 0;
   if (v > 1) {
@@ -101,6 +104,11 @@ bool GmpfBbtFramework::SettingsRead() {
     return false;
   }
   m_dwBBTEnabled = v;
+  return true;
+}
+
+bool GmpfBbtFramework::SettingsRead() {
+  if (!LeadSettingRead()) return false;
   alg_debug = 1;
   m_flashapi_p->SpecialFeatureGet(kDebugSetting, &alg_debug);
   if (Member().debug_floor_1 && alg_debug == 0) alg_debug = 1;
@@ -151,9 +159,11 @@ bool GmpfBbtFramework::Listed(u32 s, u32 b) const {
   return false;
 }
 
+bool GmpfBbtFramework::PartitionsMap(u32 s, int except) { return Rules().MapSocket(s, except); }
+
 bool GmpfBbtFramework::SocketMap(u32 s) {
   const int tp = TablePartition();
-  bool left = Rules().MapSocket(s, tp);
+  bool left = PartitionsMap(s, tp);
   // The table partition, the last used one, after the skip partitions.
   if (tp < 0 || !m_dwBlockMap[s]) return left;
   const u32 count = m_dwBadBlocksInPartition[s][tp];

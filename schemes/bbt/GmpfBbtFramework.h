@@ -170,18 +170,31 @@ class GmpfBbtFramework : public BBMgr_Qualcomm {
   // maps and applies the change.
   void JobBlockSet(u32 blk, bool on);
 
+  // The setting read before the debug level; false when refused. By
+  // default "BBT Enabled" into m_dwBBTEnabled: 0 or 1, else refused.
+  virtual bool LeadSettingRead();
+  // The banner's figure after the build date and time.
+  virtual u32 LeadSetting() const { return m_dwBBTEnabled; }
+  // Socket s's map of the partitions, every block to itself first, and its
+  // bad counts; the table partition except is counted and checked but not
+  // walked. False when a failure left the host no socket. By default every
+  // partition is skip-mapped (PartitionRules::MapSocket).
+  virtual bool PartitionsMap(u32 s, int except);
+
   // Formats into m_szLogBuf (cut to its size) and posts the line.
   void Post(const char* fmt, ...) PRINTF_LIKE(2, 3);
-
- private:
   // The partition table as the QMP helpers see it.
   qmp::QmpPartitionTable Table();
+  // Block b is in socket s's bad-block list.
+  bool Listed(u32 s, u32 b) const;
+
+ private:
   // The partition rules over this scheme's members.
   gmpf::PartitionRules Rules();
   // The framework's limits on entry i, run right after its End check; false
   // when it raised.
   static bool EntryLimitsCheck(const qmp::QmpPartitionTable& table, u32 i);
-  // "BBT Enabled" and the debug level; false when refused.
+  // The lead setting and the debug level; false when refused.
   bool SettingsRead();
   // The sixteen entries with their checks and the table-partition check;
   // false when one raised.
@@ -198,7 +211,6 @@ class GmpfBbtFramework : public BBMgr_Qualcomm {
   int TablePartition() const;
   // The table partition's block l gets no data on socket s.
   bool LeftOut(u32 s, u32 l) const;
-  bool Listed(u32 s, u32 b) const;
   // One socket of MapBlocks; false when a SocketsFail answered that no
   // socket is left.
   bool SocketMap(u32 s);

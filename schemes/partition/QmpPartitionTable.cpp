@@ -267,8 +267,9 @@ bool QmpPartitionTable::MarkTableBuild(bbm::HostArray<u16>& table) const {
   return MarkTableBuild(table, m_scheme.m_spare_sz_words * m_scheme.m_dev_word_size);
 }
 
-u16* QmpPartitionTable::MarkTableTake(bbm::HostArray<u16>& table, u32 entries) const {
-  u16* t = table.Alloc(m_scheme.m_flashapi_p, entries, kMallocFailed, __LINE__, m_file);
+u16* QmpPartitionTable::MarkTableTake(bbm::HostArray<u16>& table, u32 entries,
+                                       const char* refused) const {
+  u16* t = table.Alloc(m_scheme.m_flashapi_p, entries, refused, __LINE__, m_file);
   if (t == nullptr) return nullptr;
   for (u32 k = 0; k + 1 < entries; ++k) t[k] = BBMARK_CODE_SKIP;
   t[entries - 1] = BBMARK_CODE_END;
@@ -313,7 +314,8 @@ bool QmpPartitionTable::MarkTableV21(bbm::HostArray<u16>& table, bool word_half)
   return true;
 }
 
-bool QmpPartitionTable::MarkTableBuild(bbm::HostArray<u16>& table, u32 entries) const {
+bool QmpPartitionTable::MarkTableBuild(bbm::HostArray<u16>& table, u32 entries,
+                                       const char* refused) const {
   if (table) return false;
   if (entries < 2) {
     // No room for a mark entry before the end code.
@@ -321,7 +323,7 @@ bool QmpPartitionTable::MarkTableBuild(bbm::HostArray<u16>& table, u32 entries) 
     return false;
   }
   FlashProgAPI* api = m_scheme.m_flashapi_p;
-  u16* t = MarkTableTake(table, entries);
+  u16* t = MarkTableTake(table, entries, refused);
   if (t == nullptr) return false;
 
   u32 valid = 0, offset = 0, masks = 0;

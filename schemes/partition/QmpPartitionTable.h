@@ -227,8 +227,10 @@ class QmpPartitionTable {
   // L - 2 raises 553 "Invalid setting for "Bad Block Marker Offset"" before
   // its entry is written. True when a table was built.
   bool MarkTableBuild(bbm::HostArray<u16>& table) const;
-  // The same rules on a table of the given length (at least 2 entries).
-  bool MarkTableBuild(bbm::HostArray<u16>& table, u32 entries) const;
+  // The same rules on a table of the given length (at least 2 entries); a
+  // refused allocation raises 553 with `refused`.
+  bool MarkTableBuild(bbm::HostArray<u16>& table, u32 entries,
+                      const char* refused = "Malloc is not successful.") const;
   // The 64-code table of the counted (v2.1) tables, once: P0 = 5 on an
   // 8-bit bus with 512-word pages, else 0; P = "BB Mark position" (absent:
   // P0). 8-bit bus: entries P0 and P LOW_AND; 16-bit bus: entries P0 and P /
@@ -247,7 +249,8 @@ class QmpPartitionTable {
   bool ReadEntry(u32 i, const char* start_name, const char* end_name, const char* length_name,
                  EntryCheck check, bool optional = false);
   // Takes a table of entries codes from the host, all SKIP but the last END.
-  u16* MarkTableTake(bbm::HostArray<u16>& table, u32 entries) const;
+  u16* MarkTableTake(bbm::HostArray<u16>& table, u32 entries,
+                     const char* refused = "Malloc is not successful.") const;
   // Socket s's own bad-block list.
   BlockList SocketList(u32 s) const;
   // Takes top - 1 down to bottom out of the program map, highest first,

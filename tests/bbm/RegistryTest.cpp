@@ -7,6 +7,8 @@
 #include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_None_IgnoreBB.h"
 #include "bbm/BBMgr_Skip.h"
+#include "schemes/bbt/BBMgr_MPF_DaVinci.h"
+#include "schemes/bbt/BBMgr_Motorola_NAND.h"
 #include "schemes/bbt/BBMgr_ST_SKIP_BBT.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
@@ -60,10 +62,12 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
       {2, 0x1, "Skip Bad Blocks", "..\\BBMgr_Skip", &BBMgr_Skip::Construct},
       {10, 0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", &BBMgr_Skip_BBMark::Construct},
       {19, 0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", &BBMgr_Skip_Inventec::Construct},
+      {60, 0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND.cpp", &BBMgr_Motorola_NAND::Construct},
       {95, 0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},
       {62, 0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage",
        &BBMgr_Skip::Construct},
       {124, 0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", &BBMgr_Skip::Construct},
+      {129, 0x11C, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci", &BBMgr_MPF_DaVinci::Construct},
       {132, 0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3",
        &BBMgr_QualcommMPF::Construct},
       {140, 0x111, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB", &BBMgr_None_IgnoreBB::Construct},
