@@ -153,6 +153,7 @@
 #include "schemes/reserved/BBMgr_TD_HIFFS.h"
 #include "schemes/bbt/BBMgr_Motorola_NAND.h"
 #include "schemes/bbt/BBMgr_MPF_DaVinci.h"
+#include "schemes/mediatek/BBMgr_MTK_WCT_V310.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
 // initialisation across source files does not matter.
@@ -278,7 +279,7 @@ const BBSchemeRow kRows[] = {
     {0xE6, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC.cpp", BBMgr_Monahans_InternalECC::Construct},  // 92
     {0xE9, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2.cpp", BBMgr_Monahans_InternalECC_V2::Construct},  // 93
     {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306", nullptr},  // 94
-    {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},  // 95
+    {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310.cpp", BBMgr_MTK_WCT_V310::Construct},  // 95
     {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX.cpp", BBMgr_Monahans_FX41_MIX::Construct},  // 96
     {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", BBMgr_MPF_BTTS::Construct},  // 97
     {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", BBMgr_QMP_BRCM_ECC::Construct},  // 98

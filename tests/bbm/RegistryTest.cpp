@@ -10,6 +10,7 @@
 #include "schemes/bbt/BBMgr_MPF_DaVinci.h"
 #include "schemes/bbt/BBMgr_Motorola_NAND.h"
 #include "schemes/bbt/BBMgr_ST_SKIP_BBT.h"
+#include "schemes/mediatek/BBMgr_MTK_WCT_V310.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
@@ -44,6 +45,14 @@ Row RowAt(int i) {
 
 bool QueryNothing(BadBlockMgr::BB_SUPPORT_QUERY_E, void**) { return false; }
 
+// A registration whose class is not built: it answers every query, with no
+// construct function.
+constexpr u32 kUnbuiltId = 0x7F01;
+bool QueryUnbuilt(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
+  return BadBlockMgr::AnswerSchemeQuery(q, answer, "Unbuilt scheme", kUnbuiltId, "..\\BBMgr_Unbuilt",
+                                        nullptr);
+}
+
 TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
   ASSERT_EQ(BadBlockMgr::iNumBBQEntries, 158);
   std::set<int> ids;
@@ -63,7 +72,7 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
       {10, 0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", &BBMgr_Skip_BBMark::Construct},
       {19, 0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", &BBMgr_Skip_Inventec::Construct},
       {60, 0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND.cpp", &BBMgr_Motorola_NAND::Construct},
-      {95, 0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", nullptr},
+      {95, 0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310.cpp", &BBMgr_MTK_WCT_V310::Construct},
       {62, 0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage",
        &BBMgr_Skip::Construct},
       {124, 0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", &BBMgr_Skip::Construct},
@@ -196,7 +205,8 @@ TEST(Registry, CallBackHelpersFindAndBuildByQuery) {
   EXPECT_EQ(name, nullptr);
 
   // A row whose class is not built gives no scheme and leaves out alone.
-  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0xE8, &q));
+  ASSERT_GT(BadBlockMgr::AddBBScheme(&QueryUnbuilt), 0);
+  ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(kUnbuiltId, &q));
   BadBlockMgr* out = reinterpret_cast<BadBlockMgr*>(&q);
   EXPECT_FALSE(BadBlockMgr::BBSchemeContruct(q, nullptr, &out));
   EXPECT_EQ(out, reinterpret_cast<BadBlockMgr*>(&q));
@@ -255,10 +265,11 @@ INSTANTIATE_TEST_SUITE_P(Ids, SelectTest,
                                            Select{0x12B, "Skip Bad Blocks with ECC", 1}));
 
 TEST_F(BbmTest, UnbuiltRowPostsItsNameThenRaises) {
-  Set("Bad block handling type", 0xE8);
+  ASSERT_GT(BadBlockMgr::AddBBScheme(&QueryUnbuilt), 0);
+  Set("Bad block handling type", kUnbuiltId);
   BadBlockMgr::BB_SCHEME_PARAMS p = Params();
   Raised r = Catch([&] { BadBlockMgr::Construct(&p, nullptr); });
-  EXPECT_EQ(EventLog(), std::vector<std::string>{"Bad blocking scheme = MTK WCT/SE2/CS5 Style V310"});
+  EXPECT_EQ(EventLog(), std::vector<std::string>{"Bad blocking scheme = Unbuilt scheme"});
   EXPECT_EQ(r.code, 553u);
   EXPECT_EQ(r.text, "Error constructing BadBlocking Scheme");
   EXPECT_EQ(PoolLive(), 0);

@@ -77,10 +77,21 @@ struct SchemeCase {
 
 class SchemeSelection : public EngineTest, public ::testing::WithParamInterface<SchemeCase> {};
 
+// A registration whose class is not built: it answers every query, with no
+// construct function.
+constexpr u32 kUnbuiltId = 0x7F01;
+bool QueryUnbuilt(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {
+  return BadBlockMgr::AnswerSchemeQuery(q, answer, "Unbuilt scheme", kUnbuiltId, "..\\BBMgr_Unbuilt",
+                                        nullptr);
+}
+
 TEST_P(SchemeSelection, ChoosesByBadBlockHandlingType) {
   const SchemeCase& c = GetParam();
   cfg.host.settings.erase("Bad block handling type");
   if (c.has_type) Set("Bad block handling type", c.type);
+  if (c.type == kUnbuiltId) {
+    ASSERT_GT(BadBlockMgr::AddBBScheme(&QueryUnbuilt), 0);
+  }
   Start();
   sim::OpResult r = Initialize();
   EXPECT_EQ(ErrorOf(r), c.error);
@@ -100,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         SchemeCase{"None", true, 0, "", "Bad blocking scheme = None",
                    "Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n"},
-        SchemeCase{"NotBuilt", true, 0xE8, "553 Error constructing BadBlocking Scheme",
-                   "Bad blocking scheme = MTK WCT/SE2/CS5 Style V310", ""}),
+        SchemeCase{"NotBuilt", true, kUnbuiltId, "553 Error constructing BadBlocking Scheme",
+                   "Bad blocking scheme = Unbuilt scheme", ""}),
     [](const ::testing::TestParamInfo<SchemeCase>& i) { return std::string(i.param.name); });
 
 // ---- settings ----

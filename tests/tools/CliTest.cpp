@@ -276,9 +276,8 @@ TEST_F(Cli, ListSchemesPrintsTheRegistryInOrder) {
   EXPECT_NE(lines[1].find(" built"), std::string::npos);
   EXPECT_NE(lines[2].find("Techsonic Mode4 style"), std::string::npos);
   EXPECT_EQ(lines[2].find("not built"), std::string::npos);
-  // Row 95, the last scheme family's, is not built yet.
   EXPECT_NE(lines[94].find("MTK WCT/SE2/CS5 Style V310"), std::string::npos);
-  EXPECT_NE(lines[94].find("not built"), std::string::npos);
+  EXPECT_EQ(lines[94].find("not built"), std::string::npos);
   EXPECT_NE(lines[158].find("158 schemes registered"), std::string::npos);
 }
 

@@ -15,6 +15,7 @@
 #include "sim/Host.h"
 #include "sim/Rtos.h"
 #include "tests/schemes/kit/SchemeRig.h"
+#include "tests/schemes/mediatek/MtkV310Oracle.h"
 
 namespace bbmtest {
 namespace {
@@ -22,70 +23,7 @@ namespace {
 const char kFile[] = "..\\BBMgr_MTK_WCT_V310.cpp";
 const u32 kProgBlocks = 60;  // 64 blocks, at most 4 bad
 
-struct Rec {
-  u32 first, count, flags, reserve;
-};
-struct DiskSpec {
-  u32 block;                 // first block of the disk
-  std::vector<u32> h;        // h0..h11
-  std::vector<u32> entries;  // block << 8 | group
-};
-
-// The IM fixture of the small device, written as the target's tools lay it out.
-struct ImBuilder {
-  u8 width = 8;
-  std::vector<u32> header = {0x00100800, 0, 8, 0x00030500, 1, 0, 0, 0, 64, 128, 256, 0x00030002};
-  std::vector<Rec> regions = {{1, 1, 0, 0}, {2, 1, 0, 2}};
-  std::vector<Rec> images = {{4, 4, 0x00, 0}, {8, 3, 0x01, 5}, {16, 6, 0x04, 0}};
-  std::vector<u32> ctrl;
-  std::vector<DiskSpec> disks;
-  u32 cbr = 1;
-  u32 count_override = 0;  // nonzero: the control count written instead of ctrl's size
-
-  ImBuilder() {
-    for (u32 i = 0; i < 60; ++i) ctrl.push_back(i);
-    disks.push_back({16, {1, 2, 10, 4, 0, 4, 0, 64, 0, 0, 0, 0},
-                     {E(40, 0), E(41, 1), E(42, 0), E(43, 1), E(44, 0), E(45, 1), E(46, 0), E(47, 1),
-                      E(50, 0), E(51, 0)}});
-  }
-  static u32 E(u32 block, u32 group) { return block << 8 | group; }
-  static const u32 kPageBytes = 2112, kPages = 8;
-  // A 32-bit field as the device stores it: little-endian on 8 bits; on 16
-  // bits stored b0 b1 b2 b3 reads b2 b3 b0 b1 (most significant first).
-  void Put(std::vector<u8>& img, size_t at, u32 v) const {
-    if (width == 8) {
-      for (int k = 0; k < 4; ++k) img[at + k] = (u8)(v >> (8 * k));
-    } else {
-      img[at] = (u8)(v >> 8);
-      img[at + 1] = (u8)v;
-      img[at + 2] = (u8)(v >> 24);
-      img[at + 3] = (u8)(v >> 16);
-    }
-  }
-  std::vector<u8> Build() const {
-    std::vector<u8> img((size_t)64 * kPages * kPageBytes, 0xFF);
-    for (size_t w = 0; w < header.size(); ++w) Put(img, 4 * w, header[w]);
-    auto recs = [&](size_t at, const std::vector<Rec>& v) {
-      for (size_t i = 0; i < v.size(); ++i) {
-        Put(img, at + 16 * i, v[i].first);
-        Put(img, at + 16 * i + 4, v[i].count);
-        Put(img, at + 16 * i + 8, v[i].flags);
-        Put(img, at + 16 * i + 12, v[i].reserve);
-      }
-    };
-    recs(header[8], regions);
-    recs(header[9], images);
-    Put(img, header[10], count_override ? count_override : (u32)ctrl.size());
-    for (size_t i = 0; i < ctrl.size(); ++i) Put(img, header[10] + 4 + 4 * i, ctrl[i]);
-    Put(img, (size_t)images[0].first * kPages * kPageBytes + 20, cbr);
-    for (const DiskSpec& d : disks) {
-      const size_t at = (size_t)d.block * kPages * kPageBytes;
-      for (size_t k = 0; k < d.h.size(); ++k) Put(img, at + 4 * k, d.h[k]);
-      for (size_t k = 0; k < d.entries.size(); ++k) Put(img, at + 48 + 4 * k, d.entries[k]);
-    }
-    return img;
-  }
-};
+using enginetest::mtkoracle::ImBuilder;
 
 class ImFileTest : public BbmTest {
  protected:

@@ -28,5 +28,9 @@ inline void NormalSpare(std::vector<u8>& b) {
   Le16(b, kMain + 62, sum);
 }
 
+inline u32 Ld32(const std::vector<u8>& b, u32 at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (u32)b[at + 3] << 24;
+}
+
 }  // namespace mtkoracle
 }  // namespace enginetest
