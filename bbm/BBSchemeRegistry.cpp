@@ -87,24 +87,10 @@
 #include "schemes/partition/BBMgr_MPF_IECC.h"
 #include "schemes/partition/BBMgr_MixedStyleMPF.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21_FlashFX_Pro_4.h"
-#include "schemes/mediatek/BBMgr_MTK.h"
-#include "schemes/mediatek/BBMgr_MTK_FDM45.h"
-#include "schemes/mediatek/BBMgr_MTK_Android_NAND_6516.h"
-#include "schemes/mediatek/BBMgr_MTK_MTD_MP.h"
-#include "schemes/mediatek/BBMgr_Skip_MTK8636.h"
-#include "schemes/mediatek/BBMgr_MTK_WCT.h"
-#include "schemes/reservoir/BBMgr_GBBM2.h"
-#include "schemes/reservoir/BBMgr_GBBM2_UPCB.h"
-#include "schemes/reservoir/BBMgr_GBBM22_AMAX.h"
-#include "schemes/reservoir/BBMgr_GBBM22_SMDImageFormat.h"
-#include "schemes/reservoir/BBMgr_SAM_PocketMory.h"
-#include "schemes/reservoir/BBMgr_ADI_XSR.h"
-#include "schemes/reservoir/BBMgr_GBBM2_PIA_RFS121.h"
-#include "schemes/reservoir/BBMgr_Samsung_GBBM2_XSR.h"
-#include "schemes/reservoir/BBMgr_MTK_WSP.h"
-#include "schemes/reservoir/BBMgr_SamMS.h"
 #include "schemes/bbt/BBMgr_GMPF_Xilinx_ECC_BBT.h"
 #include "schemes/bbt/BBMgr_MPF_MECC.h"
+#include "schemes/bbt/BBMgr_Motorola_NAND.h"
+#include "schemes/bbt/BBMgr_MPF_DaVinci.h"
 #include "schemes/bbt/BBMgr_GMPF_NFC_IMX35_BBT.h"
 #include "schemes/bbt/BBMgr_GMPF_MPC8313_ECC_BBT.h"
 #include "schemes/bbt/BBMgr_Skip_SG_BBT.h"
@@ -121,7 +107,18 @@
 #include "schemes/bbt/BBMgr_NFC_GMPF_LinBBT.h"
 #include "schemes/bbt/BBMgr_MPF_Uboot.h"
 #include "schemes/bbt/BBMgr_ST_SKIP_BBT.h"
+#include "schemes/bbt/BBMgr_BBM_ZIMG.h"
 #include "schemes/bbt/BBMgr_Skip_MX51.h"
+#include "schemes/reservoir/BBMgr_GBBM2.h"
+#include "schemes/reservoir/BBMgr_GBBM2_UPCB.h"
+#include "schemes/reservoir/BBMgr_GBBM22_AMAX.h"
+#include "schemes/reservoir/BBMgr_GBBM22_SMDImageFormat.h"
+#include "schemes/reservoir/BBMgr_SAM_PocketMory.h"
+#include "schemes/reservoir/BBMgr_ADI_XSR.h"
+#include "schemes/reservoir/BBMgr_GBBM2_PIA_RFS121.h"
+#include "schemes/reservoir/BBMgr_Samsung_GBBM2_XSR.h"
+#include "schemes/reservoir/BBMgr_MTK_WSP.h"
+#include "schemes/reservoir/BBMgr_SamMS.h"
 #include "schemes/reserved/BBMgr_Monahans.h"
 #include "schemes/reserved/BBMgr_Skip_Monahans_ECC.h"
 #include "schemes/reserved/BBMgr_Monahans_AtmelECC.h"
@@ -151,8 +148,15 @@
 #include "schemes/reserved/BBMgr_PAN_No_Map_Config.h"
 #include "schemes/reserved/BBMgr_HiFFS_ADI.h"
 #include "schemes/reserved/BBMgr_TD_HIFFS.h"
-#include "schemes/bbt/BBMgr_Motorola_NAND.h"
-#include "schemes/bbt/BBMgr_MPF_DaVinci.h"
+#include "schemes/reserved/BBMgr_ICERA.h"
+#include "schemes/reserved/BBMgr_ICERA_4bitECC.h"
+#include "schemes/mediatek/BBMgr_MTK.h"
+#include "schemes/mediatek/BBMgr_MTK_FDM45.h"
+#include "schemes/mediatek/BBMgr_MTK_Android_NAND_6516.h"
+#include "schemes/mediatek/BBMgr_MTK_MTD_MP.h"
+#include "schemes/mediatek/BBMgr_Skip_MTK8636.h"
+#include "schemes/mediatek/BBMgr_MTK_WCT.h"
+#include "schemes/mediatek/BBMgr_MTK_WCT_V306.h"
 #include "schemes/mediatek/BBMgr_MTK_WCT_V310.h"
 
 // Zero-initialised before any static initialiser runs, so the order of
@@ -234,7 +238,7 @@ const BBSchemeRow kRows[] = {
     {0x95, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", BBMgr_SkipMPF_No_OMAP::Construct},  // 47
     {0x96, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip", BBMgr_Magellan_Nav_Skip::Construct},  // 48
     {0x2B, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", BBMgr_QualcommSkipEFS::Construct},  // 49
-    {0x98, "BBM ICERA", "..\\BBMgr_ICERA", nullptr},  // 50
+    {0x98, "BBM ICERA", "..\\BBMgr_ICERA.cpp", BBMgr_ICERA::Construct},  // 50
     {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", BBMgr_InfinionMPF::Construct},  // 51
     {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC", BBMgr_SkipMPF_MLC::Construct},  // 52
     {0x8B, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", BBMgr_Skip_MLC3::Construct},  // 53
@@ -278,14 +282,14 @@ const BBSchemeRow kRows[] = {
     {0xE3, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT", BBMgr_SG_BBT::Construct},  // 91
     {0xE6, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC.cpp", BBMgr_Monahans_InternalECC::Construct},  // 92
     {0xE9, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2.cpp", BBMgr_Monahans_InternalECC_V2::Construct},  // 93
-    {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306", nullptr},  // 94
+    {0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306.cpp", BBMgr_MTK_WCT_V306::Construct},  // 94
     {0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310.cpp", BBMgr_MTK_WCT_V310::Construct},  // 95
     {0xEC, "Monahans_FX41_MIX", "..\\BBMgr_Monahans_FX41_MIX.cpp", BBMgr_Monahans_FX41_MIX::Construct},  // 96
     {0xED, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS", BBMgr_MPF_BTTS::Construct},  // 97
     {0xE7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", BBMgr_QMP_BRCM_ECC::Construct},  // 98
     {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516.cpp",
      BBMgr_MTK6516::Construct},  // 99
-    {0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", nullptr},  // 100
+    {0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC.cpp", BBMgr_ICERA_4bitECC::Construct},  // 100
     {0xF2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::Construct},  // 101
     {0xF3, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", BBMgr_MBBS_MPF::Construct},  // 102
     {0x76, "Pantech Bad Block Management", "..\\BBMgr_PantechH9_Skip", BBMgr_PantechH9_Skip::Construct},  // 103
@@ -318,7 +322,7 @@ const BBSchemeRow kRows[] = {
     {0x11B, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", MarvellMPF::Construct},  // 130
     {0xE4, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500", BBMgr_SKIP_OMAP4FX7500::Construct},  // 131
     {0x100, "Harman Multiple Partition V3 Qoros", "..\\BBMgr_HarmanMPF_V3", BBMgr_QualcommMPF::Construct},  // 132; constructs BBMgr_QualcommMPF
-    {0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", nullptr},  // 133
+    {0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", BBMgr_BBM_ZIMG::Construct},  // 133
     {0x9A, "Humax Multiple Partition style", "..\\BBMgr_HumaxHDRMPF", BBMgr_HumaxHDRMPF::Construct},  // 134
     {0x11A, "UBIFS Multiple Partition Style", "..\\BBMgr_UBIFS", BBMgr_UBIFSMPF::Construct},  // 135
     {0xC1, "BCM Rererved Style", "..\\BBMgr_RBA4BCM.cpp", BBMgrRBA4BCM::Construct},  // 136

@@ -11,6 +11,7 @@
 #include "platform/FlashProgAPI.h"
 #include "platform/rtos.h"
 #include "schemes/bbt/Bbt0Table.h"
+#include "schemes/bbt/Flexmemcpy.h"
 
 namespace {
 
@@ -54,10 +55,7 @@ BBMgr_ST_SKIP_BBT::~BBMgr_ST_SKIP_BBT() {
 void BBMgr_ST_SKIP_BBT::SwapEndianBuff(u8* buf, u32 n) { ecc::SwapEndianBuff(buf, n, 2); }
 
 void BBMgr_ST_SKIP_BBT::Flexmemcpy(u8* dst, const u16* src, u32 n, u32 width) {
-  if (width == 0) width = m_dev_word_size * 8;
-  if (n == 0) n = m_page_sz_words;
-  if (!bbm::BusWordsToBytes(dst, reinterpret_cast<const u8*>(src), n, width))
-    Raise(553, __LINE__, kFile, "Flexmemcpy Error\n");
+  if (!bbt::Flexmemcpy(*this, dst, src, n, width)) Raise(553, __LINE__, kFile, "Flexmemcpy Error\n");
 }
 
 void BBMgr_ST_SKIP_BBT::data_expand_to_bit(const u8* src, u8* bits, int bytes) { ecc::ExpandToBits(src, bits, bytes); }

@@ -88,18 +88,7 @@ int BBMgr_Skip_SG_BBT_MPF_V2::BB_TableAnalyzeResult(int idx, u16** data) {
 }
 
 int BBMgr_Skip_SG_BBT_MPF_V2::BB_GetBadBlockInfo(u8* info) {
-  if (info == nullptr || m_found_page == sgbbt::kUnmapped || !m_bb_info) return 0;
-  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
-  for (u32 s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (!(active & (1u << s)) || m_found_block[s] != 0) continue;
-    char line[100] = "";
-    TextAppend(line, sizeof line, "Fresh and Reprogram devices are mixed %x", (unsigned)m_found_page);
-    LogPost(line);
-    if (m_flashapi_p->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0x4242, 1) == 0)
-      m_no_socket_left = true;
-  }
-  std::memcpy(info, m_bb_info.get(), m_dev_blocks);
-  return 1;
+  return sgbbt::MixedTablesInfo(*this, info, m_bb_info.get(), m_found_page, m_found_block, &m_no_socket_left);
 }
 
 BBMgr_Skip_SG_BBT_MPF_V2::~BBMgr_Skip_SG_BBT_MPF_V2() {

@@ -1,8 +1,10 @@
 #include "schemes/bbt/SgPartitionTable.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "bbm/SchemeSupport.h"
+#include "frame/LM_Phapi.h"
 #include "platform/FlashProgAPI.h"
 #include "schemes/bbt/SgBbtTable.h"
 
@@ -12,13 +14,13 @@ namespace {
 const char kAttributeFormat[] = "QMP Partition %d Attribute";
 }  // namespace
 
-void SgPartitionTable::Read(Order order) {
+void SgPartitionTable::Read(Order order, bool attribute) {
   const qmp::SettingFormats& f = qmp::kQmpFormats;
   const char* const formats[4] = {f.start, f.end, f.length, kAttributeFormat};
   const u32 dev = m_scheme.m_dev_blocks;
   for (u32 i = 0; i < qmp::kPartitions; ++i) {
     u32* const values[4] = {&m_start[i], &m_end[i], &m_length[i], &m_attribute[i]};
-    for (u32 k = 0; k < 4; ++k) {
+    for (u32 k = 0; k < (attribute ? 4u : 3u); ++k) {
       char name[qmp::SettingNameStore::kNameMax];
       std::snprintf(name, sizeof name, formats[k], (int)i + 1);
       m_scheme.SFValueGetPrivate(name, values[k], __LINE__, m_view.File());
@@ -96,20 +98,29 @@ void SgPartitionTable::GapsDeselect() {
   }
 }
 
-bool SgPartitionTable::MapSocket(u32 s, u32* map) const {
+bool SgPartitionTable::MapSocket(u32 s, u32* map, const char* wording) const {
   for (u32 i = 0; i < qmp::kPartitions; ++i) {
     if (!m_view.Used(i)) continue;
-    if (!m_view.EnoughCheck(s, i, m_view.BadCount(s, i), qmp::kNotEnoughDut)) return false;
+    if (!m_view.EnoughCheck(s, i, m_view.BadCount(s, i), wording)) return false;
     if (map != nullptr) m_view.Walk(s, i, map);
   }
   return true;
 }
 
 bool SgPartitionTable::OverlapCheck(SgBbtTable& table, u32 s) const {
+  const u32* map = table.Map(s);
+  return map == nullptr || OverlapCheck(s, map);
+}
+
+bool SgPartitionTable::OverlapCheck(u32 s, const u32* map) const {
+  const u32 dev = m_scheme.m_dev_blocks;
+  const u32 tables[2] = {map[dev - 1], map[dev - 2]};
   // One report per socket: the first partition that meets a table fails it.
   bool reported = false;
   for (u32 i = 0; i < qmp::kPartitions && !reported; ++i)
-    if (m_view.Used(i) && !table.OverlapCheck(s, m_start[i], m_length[i], &reported)) return false;
+    if (m_view.Used(i) &&
+        !bbm::TableOverlapCheck(m_scheme, s, tables, 2, map, m_start[i], m_length[i], &reported))
+      return false;
   return true;
 }
 
@@ -121,6 +132,22 @@ bool SgPartitionTable::Layout(SgBbtTable& table) const {
   for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s)
     if (!OverlapCheck(table, s)) return false;
   return true;
+}
+
+int MixedTablesInfo(BadBlockMgr& scheme, u8* info, const u8* bb_info, u32 found_page,
+                    const u32 found_block[BadBlockMgr::MAX_SOCKET_NUM], bool* no_socket_left) {
+  if (info == nullptr || found_page == kUnmapped || bb_info == nullptr) return 0;
+  FlashProgAPI* api = scheme.m_flashapi_p;
+  const u16 active = theLM_Phapi.ActiveDUTMaskGet();
+  for (u32 s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) {
+    if (!(active & (1u << s)) || found_block[s] != 0) continue;
+    char line[100];
+    std::snprintf(line, sizeof line, "Fresh and Reprogram devices are mixed %x", (unsigned)found_page);
+    api->EventLogPost(line);
+    if (api->SocketsFail(AlgorithmTypes::READ, (u8)(1u << s), 0x4242, 1) == 0) *no_socket_left = true;
+  }
+  std::memcpy(info, bb_info, scheme.m_dev_blocks);
+  return 1;
 }
 
 }  // namespace sgbbt

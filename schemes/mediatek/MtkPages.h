@@ -33,6 +33,8 @@ struct ListGroups {
   MARK_E mark[kListGroups] = {};
   // The group's value is also written at bytes 8..11 (a later write wins).
   bool copy_first[kListGroups] = {};
+  // The group is left as the image has it: no value, no mark.
+  bool keep[kListGroups] = {};
   u32 count = 0;
 };
 
@@ -40,6 +42,7 @@ inline void ListPage(u8* buf, const ListGroups& l) {
   static const u8 kEnfb[4] = {0x45, 0x4E, 0x46, 0x42};
   static const u8 kResb[4] = {0x52, 0x45, 0x53, 0x42};
   for (u32 e = 1; e <= kListGroups; ++e) {
+    if (l.keep[e - 1]) continue;
     st_le32(buf + 16 * e - 8, l.value[e - 1]);
     if (l.copy_first[e - 1]) st_le32(buf + 8, l.value[e - 1]);
     if (l.mark[e - 1] == MARK_ENFB) std::memcpy(buf + 16 * e - 4, kEnfb, 4);

@@ -7,12 +7,16 @@
 #include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_None_IgnoreBB.h"
 #include "bbm/BBMgr_Skip.h"
+#include "schemes/bbt/BBMgr_BBM_ZIMG.h"
 #include "schemes/bbt/BBMgr_MPF_DaVinci.h"
 #include "schemes/bbt/BBMgr_Motorola_NAND.h"
 #include "schemes/bbt/BBMgr_ST_SKIP_BBT.h"
+#include "schemes/mediatek/BBMgr_MTK_WCT_V306.h"
 #include "schemes/mediatek/BBMgr_MTK_WCT_V310.h"
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
+#include "schemes/reserved/BBMgr_ICERA.h"
+#include "schemes/reserved/BBMgr_ICERA_4bitECC.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_Inventec.h"
 #include "sim/Rtos.h"
@@ -71,7 +75,10 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
       {2, 0x1, "Skip Bad Blocks", "..\\BBMgr_Skip", &BBMgr_Skip::Construct},
       {10, 0x3C, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", &BBMgr_Skip_BBMark::Construct},
       {19, 0x58, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", &BBMgr_Skip_Inventec::Construct},
+      {50, 0x98, "BBM ICERA", "..\\BBMgr_ICERA.cpp", &BBMgr_ICERA::Construct},
+      {100, 0xF0, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC.cpp", &BBMgr_ICERA_4bitECC::Construct},
       {60, 0xAE, "Motorola NAND", "..\\BBMgr_Motorola_NAND.cpp", &BBMgr_Motorola_NAND::Construct},
+      {94, 0xB9, "MTK WCT/SE2/CS5 Style V306", "..\\BBMgr_MTK_WCT_V306.cpp", &BBMgr_MTK_WCT_V306::Construct},
       {95, 0xE8, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310.cpp", &BBMgr_MTK_WCT_V310::Construct},
       {62, 0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage",
        &BBMgr_Skip::Construct},
@@ -83,6 +90,7 @@ TEST(Registry, HoldsTheRowsInOrderWithUniqueIds) {
       {151, 0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region",
        &BBMgr_QualcommMPF_21::Construct},
       {157, 0x12B, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", &BBMgr_Skip::Construct},
+      {133, 0x4B, "BBM ZIMG", "..\\BBMgr_BBM_ZIMG", &BBMgr_BBM_ZIMG::Construct},
       {158, 0x11D, "ST Skip Bad Blocks", "..\\BBMgr_ST_SKIP_BBT", &BBMgr_ST_SKIP_BBT::Construct},
   };
   for (const Expect& e : rows) {

@@ -277,7 +277,8 @@ TEST_F(Cli, ListSchemesPrintsTheRegistryInOrder) {
   EXPECT_NE(lines[2].find("Techsonic Mode4 style"), std::string::npos);
   EXPECT_EQ(lines[2].find("not built"), std::string::npos);
   EXPECT_NE(lines[94].find("MTK WCT/SE2/CS5 Style V310"), std::string::npos);
-  EXPECT_EQ(lines[94].find("not built"), std::string::npos);
+  // Every row's scheme is built.
+  for (size_t i = 0; i < 158; ++i) EXPECT_EQ(lines[i].find("not built"), std::string::npos) << lines[i];
   EXPECT_NE(lines[158].find("158 schemes registered"), std::string::npos);
 }
 

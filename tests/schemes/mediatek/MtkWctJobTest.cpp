@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "ecc/hamming.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/mediatek/MtkJobOracle.h"
 
@@ -22,10 +21,7 @@ namespace enginetest {
 namespace {
 
 using Bytes = std::vector<u8>;
-
-struct Span {
-  u32 first, last, phys;
-};
+using mtkoracle::Span;
 // Where each socket holds logical blocks (the oracle of the placement).
 const std::vector<Span> kLayout[4] = {
     {{2, 39, 0}, {40, 283, 65}, {284, 339, 321}, {340, 340, 64}, {341, 341, 320}},
@@ -36,11 +32,7 @@ const std::vector<Span> kLayout[4] = {
 };
 const std::vector<u32> kBad[4] = {{}, {3}, {5, 17, 65}, {1, 320}};
 
-u32 Phys(int s, u32 l) {
-  for (const Span& r : kLayout[s])
-    if (l >= r.first && l <= r.last) return r.phys + (l - r.first);
-  return 0xFFFFFFFFu;
-}
+u32 Phys(int s, u32 l) { return mtkoracle::PhysIn(kLayout[s], l); }
 
 // The program map the job starts from; the scheme adds the partition
 // starts 2, 6, 12 and the pattern blocks 340, 341, and takes out the header
@@ -53,13 +45,12 @@ bool InJob(u32 l) {
 }
 
 using mtkoracle::kMain;
-using mtkoracle::Le16;
 using mtkoracle::Le32;
 using mtkoracle::NormalSpare;
 
 // Pattern page: the four sector codes at spare 8, 24, 40, 56, the value at 4..7.
 void SpecialSpare(Bytes& b, u32 v) {
-  for (u32 i = 0; i < 4; ++i) ecc::MtkCode512(b.data() + 512 * i, b.data() + kMain + 8 + 16 * i);
+  mtkoracle::SpecialSpareCodes(b);
   Le32(b, kMain + 4, v);
 }
 
@@ -71,9 +62,7 @@ class WctJob : public JobTest {
   Bytes Want(int s, u32 l, u32 p) {
     Bytes b = ImagePage(l, p);
     if (l == 2 && p == 0) {
-      for (u32 g = 0; g < 8; ++g)
-        for (u32 j = 1; j <= 6; ++j) Le16(b, 64 * g + 50 + 2 * (j - 1), 2 + j < 6 ? Phys(s, 2 + j) : 0);
-      NormalSpare(b);
+      mtkoracle::WctBootPage(b, 0, [&](u32 j) { return 2 + j < 6 ? Phys(s, 2 + j) : 0; });
     } else if (l == 6 && p == 63) {
       Le32(b, 8, Phys(s, 6));
       Le32(b, 24, Phys(s, 12));
@@ -183,121 +172,18 @@ const std::vector<Span> kFmd5Layout[4] = {
     {{2, 4, 0}, {5, 6, 3}, {7, 8, 6}, {9, 11, 13}, {21, 21, 41}, {22, 27, 30}},
     {{2, 2, 0}, {3, 4, 2}, {5, 6, 4}, {7, 8, 6}, {9, 11, 13}, {21, 21, 41}, {22, 27, 30}},
 };
-u32 Fmd5Phys(int s, u32 l) {
-  for (const Span& r : kFmd5Layout[s])
-    if (l >= r.first && l <= r.last) return r.phys + (l - r.first);
-  return 0xFFFFFFFFu;
-}
-bool Fmd5InJob(u32 l) { return l >= 2 && l < 28 && !(l >= 12 && l <= 20); }
+u32 Fmd5Phys(int s, u32 l) { return mtkoracle::PhysIn(kFmd5Layout[s], l); }
 
-class WctFmd5Job : public JobTest {
+// Both ex-header copies carry block 3's bytes.
+class WctFmd5Job : public WctFmd5JobTest {
  protected:
-  // The ex-header as socket s gets it: block 3's bytes with V(5), V(6) at
-  // 32 and 36, V(6) at 72.
-  Bytes ExHeader(int s) {
-    Bytes p0 = ImagePage(3, 0), p1 = ImagePage(3, 1);
-    Bytes h(128);
-    for (u32 k = 0; k < 128; ++k) h[k] = k < 100 ? p0[1948 + k] : p1[k - 100];
-    Le32(h, 32, Fmd5Phys(s, 5));
-    Le32(h, 36, Fmd5Phys(s, 6));
-    Le32(h, 72, Fmd5Phys(s, 6));
-    return h;
-  }
-  Bytes Want(int s, u32 l, u32 p) {
-    Bytes b = ImagePage(l, p);
-    if (l == 2 && p == 0) {
-      const Bytes h = ExHeader(s);
-      u32 fold = 0;
-      for (u32 w = 0; w < 32; ++w) fold ^= h[4 * w] | h[4 * w + 1] << 8 | h[4 * w + 2] << 16 | (u32)h[4 * w + 3] << 24;
-      for (u32 g = 0; g < 8; ++g) {
-        for (u32 j = 1; j <= 6; ++j) Le16(b, 64 * g + 50 + 2 * (j - 1), 2 + j < 5 ? Fmd5Phys(s, 2 + j) : 0);
-        const u32 at = 64 * g + 24;
-        Le32(b, at, (b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (u32)b[at + 3] << 24) ^ fold);
-      }
-      NormalSpare(b);
-    } else if ((l == 3 || l == 4) && p < 2) {
-      const Bytes h = ExHeader(s);
-      for (u32 k = 0; k < 128; ++k)
-        if ((k < 100) == (p == 0)) b[k < 100 ? 1948 + k : k - 100] = h[k];
-      NormalSpare(b);
-    } else if (l == 7 && p == 0) {
-      const char text[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
-      std::copy(text, text + 31, b.begin());
-    } else if (l == 7 && p == 1) {
-      Le32(b, 4, 1);
-      for (u32 at = 8; at < 128; at += 4) Le32(b, at, 0);
-      Le32(b, 8, Fmd5Phys(s, 9));
-      Le32(b, 12, Fmd5Phys(s, 11));
-      Le32(b, 16, Fmd5Phys(s, 11));
-      std::fill(b.begin() + 128, b.begin() + 144, 0xFF);
-      std::fill(b.begin() + 144, b.begin() + 268, 0x00);
-      u32 sum = 0;
-      for (u32 w = 0; w < 67; ++w) sum += b[4 * w] | b[4 * w + 1] << 8 | b[4 * w + 2] << 16 | (u32)b[4 * w + 3] << 24;
-      Le32(b, 268, sum);
-      NormalSpare(b);
-    } else if (l == 7 && p == 2) {
-      for (u32 e = 1; e <= 10; ++e) Le32(b, 16 * e - 8, e == 2 ? Fmd5Phys(s, 9) : 0);
-      Le32(b, 160, 2);
-      NormalSpare(b);
-    } else if (l == 21 && p == 0) {
-      // No record on these sockets: the image's main bytes, the four
-      // sector codes at spare 8 + 16i and no value.
-      for (u32 i = 0; i < 4; ++i) ecc::MtkCode512(b.data() + 512 * i, b.data() + kMain + 8 + 16 * i);
-    }
-    return b;
-  }
+  u32 Phys(int s, u32 l) override { return Fmd5Phys(s, l); }
+  u32 ExHeaderSource(u32) override { return 3; }
 };
 
 TEST_F(WctFmd5Job, Format1PagesOnEverySocket) {
-  Set("Bad block handling type", 0xB2);
-  Set("FMD Version", 0x500);
-  Set("Feature set", 1);
-  Set("Ex-Header Block", 0x00040003);
-  Set("Ex-Header Addr", 1948);
-  Set("Max Partitions", 5);
-  const u32 parts[5][3] = {{2, 3, 0}, {5, 2, 0}, {7, 2, 0}, {9, 3, 0}, {20, 8, 0x04}};
-  for (u32 i = 0; i < 5; ++i) {
-    Set("MTK Partition " + std::to_string(i) + " Start", parts[i][0]);
-    Set("MTK Partition " + std::to_string(i) + " Size", parts[i][1]);
-    Set("MTK Partition " + std::to_string(i) + " Attribute", parts[i][2]);
-  }
-  Set("Map Table Offset", 64 * kMain);
-  MakeImage(28);
-  const u64 block = (u64)Pages() * PageBytes();
-  std::vector<u8>& img = cfg.host.image;
-  std::fill(img.begin() + (size_t)block, img.begin() + (size_t)(2 * block), 0xFF);
-  Bytes head(48 + 48, 0);
-  const u32 words[8] = {1, 2, 12, 6, 0, 6, 0, 64};
-  for (u32 k = 0; k < 8; ++k) Le32(head, 4 * k, words[k]);
-  const u8 groups[12] = {0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0};
-  for (u32 k = 0; k < 12; ++k) Le32(head, 48 + 4 * k, (30 + k) << 8 | groups[k]);
-  std::copy(head.begin(), head.end(), img.begin() + (size_t)(20 * block));
-  Bytes table(4 + 4 * 64);
-  Le32(table, 0, 64);
-  for (u32 i = 0; i < 64; ++i) Le32(table, 4 + 4 * i, i);
-  std::copy(table.begin(), table.end(), img.begin() + (size_t)block);
-  for (int s = 0; s < 4; ++s)
-    for (u32 b : kBad[s]) MarkFully(s, b);
-  std::set<u32> program, erase;
-  for (u32 b = 0; b < 28; ++b) program.insert(b);
-  for (u32 b = 0; b < 64; ++b) erase.insert(b);
-  SelectMaps(program, erase);
-  PoweredJob();
-  for (u32 b = 0; b < 28; ++b)
-    ASSERT_EQ(host().BlockSelected(BLOCK_MAP_PROGRAM, b), Fmd5InJob(b)) << "block " << b;
-  EraseProgramVerify(28);
-  EXPECT_TRUE(FailReports().empty());
-  for (int s = 0; s < 4; ++s) {
-    Layout layout;
-    for (u32 b = 0; b < 64; ++b) layout[b] = Nothing();
-    for (u32 l = 0; l < 28; ++l)
-      if (Fmd5InJob(l)) {
-        std::map<u32, Bytes> pages;
-        for (u32 p = 0; p < Pages(); ++p) pages[p] = Want(s, l, p);
-        layout[Fmd5Phys(s, l)] = Pages(pages);
-      }
-    EXPECT_TRUE(HoldsLayout(s, layout)) << "socket " << s;
-  }
+  JobHoldsEveryPage(0xB2, 0);
+  if (HasFatalFailure()) return;
   // The figures of the target's documentation.
   const Bytes ex1 = DevicePage(1, 2, 0);  // logical 4 on DUT2
   EXPECT_EQ(Bytes(ex1.begin() + 1980, ex1.begin() + 1988), (Bytes{4, 0, 0, 0, 5, 0, 0, 0}));
@@ -305,10 +191,7 @@ TEST_F(WctFmd5Job, Format1PagesOnEverySocket) {
   const Bytes space0 = DevicePage(0, 5, 1);
   EXPECT_EQ(Bytes(space0.begin() + 4, space0.begin() + 20),
             (Bytes{1, 0, 0, 0, 12, 0, 0, 0, 14, 0, 0, 0, 14, 0, 0, 0}));
-  for (int s = 0; s < 4; ++s)
-    EXPECT_TRUE(ReadsBack(s, 0, 28, [&](u32 l, u32 p) {
-      return Fmd5InJob(l) ? Want(s, l, p) : Bytes(PageBytes(), 0xFF);
-    })) << "socket " << s;
+  ReadsBackOnEverySocket();
 }
 
 }  // namespace

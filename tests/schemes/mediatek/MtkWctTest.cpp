@@ -23,6 +23,7 @@
 #include "sim/Rtos.h"
 #include "tests/schemes/kit/SchemeRig.h"
 #include "tests/schemes/kit/Traces.h"
+#include "tests/schemes/mediatek/MtkWctRig.h"
 
 namespace bbmtest {
 namespace {
@@ -33,61 +34,24 @@ constexpr u32 kWct = 0xB2;
 constexpr u32 kNone = 0xFFFFFFFFu;
 const char kFile[] = "..\\BBMgr_MTK_WCT.cpp";
 
-struct Part {
-  u32 start, size, attr, max;
-};
+using wctrig::Fdm5Header;
+using wctrig::Part;
 // Logical first..last at phys_first.. on a socket.
 struct Span {
   u32 first, last, phys;
 };
 
-struct Fdm5Header {
-  u32 head = 1, groups = 2, entries = 12, data = 6, rvd = 6, table = 64;
-};
-
-class WctTest : public BbmTest {
- public:  // the case tables edit the rig through these
-  using BbmTest::Config;
-  using BbmTest::Set;
-
-  Geometry g = Geometry::ThisBuild();
-  u32 P() const { return g.PageBytes(); }
-  u64 B() const { return (u64)g.pages * P(); }
-
-  void Parts(const std::vector<Part>& parts) {
-    Set("Max Partitions", (u32)parts.size());
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const std::string n = "MTK Partition " + std::to_string(i) + " ";
-      Set(n + "Start", parts[i].start);
-      Set(n + "Size", parts[i].size);
-      Set(n + "Attribute", parts[i].attr);
-      Set(n + "Max Blks", parts[i].max);
-    }
-  }
+class WctTest : public WctRig {
+ public:
   // FMD 4 with feature format f; the map table at M = B + Q with L values
   // v[l] = l.
   void Fmd4(u32 f, u32 fs_phys = 64, u32 l = 300) {
-    Set("FMD Version", 0x400);
-    Set("ECC Version", 0);
-    Set("Feature set", f);
-    Set("Map Table Offset", (u32)(B() + P()));
-    Set("FielSystem Start Block", 40);
-    Set("FielSystem Start Physical Block", fs_phys);
-    Set("FileSystem Physical number of Blocks", 512);
     if (f == 2)
-      Parts({{2, 4, 0, 0}, {6, 4, 0, 0}, {12, 8, 0, 12}, {22, 6, 0, 0}});
+      Fmd4Layout(f, {{2, 4, 0, 0}, {6, 4, 0, 0}, {12, 8, 0, 12}, {22, 6, 0, 0}}, fs_phys, l);
     else if (f == 1)
-      Parts({{2, 4, 0, 0}, {6, 4, 0, 0}, {12, 8, 0, 0}, {22, 6, 0, 0}});
+      Fmd4Layout(f, {{2, 4, 0, 0}, {6, 4, 0, 0}, {12, 8, 0, 0}, {22, 6, 0, 0}}, fs_phys, l);
     else
-      Parts({{2, 4, 0, 0}, {6, 4, 0, 0}, {12, 8, 0, 0}});
-    std::vector<u8>& img = Config().image;
-    img.assign((size_t)(2 * B()), 0xFF);
-    for (u32 k = 0; k < P(); ++k) img[(size_t)B() + k] = (u8)(k * 5 + 1);  // the pattern page
-    Le32(img, B() + P(), l);
-    for (u32 j = 0; j < l; ++j) Le32(img, B() + P() + 4 + 4 * j, j);
-  }
-  static void Le32(std::vector<u8>& img, u64 at, u32 v) {
-    for (int k = 0; k < 4; ++k) img[(size_t)at + k] = (u8)(v >> (8 * k));
+      Fmd4Layout(f, {{2, 4, 0, 0}, {6, 4, 0, 0}, {12, 8, 0, 0}}, fs_phys, l);
   }
   // FMD 5, feature format 1: P0 (2, 3), P1 (5, 2), P2 (7, 2), P3 (9, 3),
   // the FS partition P4 (20, 8); the code-block table (64 entries, entry i
@@ -96,30 +60,11 @@ class WctTest : public BbmTest {
   // reserve from entry 6, a 64-byte mapping table; entries 30..41 with
   // groups 0 1 0 1 0 1 | 1 0 1 0 1 0.
   void Fmd5(const Fdm5Header& h = Fdm5Header(), u32 table_base = 0) {
-    Set("FMD Version", 0x500);
-    Set("ECC Version", 0);
-    Set("Feature set", 1);
-    Set("Ex-Header Block", 0x00040003);
-    Set("Ex-Header Addr", 1948);
-    Set("Map Table Offset", g.pages * 2048);
-    Parts({{2, 3, 0, 0}, {5, 2, 0, 0}, {7, 2, 0, 0}, {9, 3, 0, 0}, {20, 8, 0x04, 0}});
-    std::vector<u8>& img = Config().image;
-    img.assign((size_t)(28 * B()), 0xFF);
-    Le32(img, B(), 64);
-    for (u32 i = 0; i < 64; ++i) Le32(img, B() + 4 + 4 * i, i + table_base);
-    const u64 r = 20 * B();
-    const u32 words[8] = {h.head, h.groups, h.entries, h.data, 0, h.rvd, 0, h.table};
-    for (u32 k = 0; k < 8; ++k) Le32(img, r + 4 * k, words[k]);
-    const u8 groups[12] = {0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0};
-    for (u32 k = 0; k < 12; ++k) Le32(img, r + 48 + 4 * k, (30 + k) << 8 | groups[k]);
+    Fmd5Layout({{2, 3, 0, 0}, {5, 2, 0, 0}, {7, 2, 0, 0}, {9, 3, 0, 0}, {20, 8, 0x04, 0}}, h,
+               [=](u32 i) { return i + table_base; });
   }
   static BBMgr_MTK_WCT& Wct(BadBlockMgr* m) { return *static_cast<BBMgr_MTK_WCT*>(m); }
-  BadBlockMgr* Ready() {
-    Raised r;
-    BadBlockMgr* m = MakeCaught(kWct, g, &r);
-    EXPECT_FALSE(r.raised) << r.text;
-    return m;
-  }
+  BadBlockMgr* Ready() { return ReadyAs(kWct); }
   void ExpectRuns(BadBlockMgr* m, u32 s, const std::vector<Span>& runs) {
     for (const Span& r : runs)
       for (u32 l = r.first; l <= r.last; ++l)
