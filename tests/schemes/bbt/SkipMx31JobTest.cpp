@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ecc/hamming.h"
+#include "tests/schemes/bbt/Mx31BootTable.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/Oracles.h"
 
@@ -19,10 +20,7 @@ namespace {
 u32 Le32(const std::vector<u8>& v, size_t at) {
   return (u32)v[at] | (u32)v[at + 1] << 8 | (u32)v[at + 2] << 16 | (u32)v[at + 3] << 24;
 }
-size_t EntryAt(u32 j) {
-  const size_t o = 96 + 48 * j;
-  return o > 512 ? o + 16 : o;
-}
+using mx31test::EntryAt;
 
 class Mx31Job : public JobTest {
  protected:
@@ -34,17 +32,7 @@ class Mx31Job : public JobTest {
     MakeImage();
     // The boot table in image block 60: magic, entry 0 {1, 10}, entry 1
     // {1, 20}, entry 2 {255, 30}, 255 in every other entry.
-    std::vector<u8>& img = cfg.host.image;
-    const size_t at = (size_t)60 * Pages() * PageBytes();
-    const u8 magic[4] = {0xB1, 0xB1, 0x0D, 0x40};
-    std::copy(magic, magic + 4, img.begin() + at);
-    for (u32 j = 0; j < 16; ++j) {
-      const u32 word = j < 2 ? 1 : 255, block = j < 3 ? 10 * (j + 1) : 0;
-      for (u32 k = 0; k < 4; ++k) {
-        img[at + EntryAt(j) + 4 + k] = (u8)(word >> (8 * k));
-        img[at + EntryAt(j) + 8 + k] = (u8)(block >> (8 * k));
-      }
-    }
+    mx31test::WriteBootTable(cfg.host.image, (size_t)60 * Pages() * PageBytes());
   }
   std::set<u32> Factory(int d) {
     const std::vector<u32> b = MarkedBlocks(d);

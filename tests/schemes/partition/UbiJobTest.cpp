@@ -11,20 +11,14 @@
 
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/Oracles.h"
+#include "tests/schemes/partition/UbiHeaderImage.h"
 
 namespace enginetest {
 namespace {
 
-struct Part {
-  u32 lstart, lsize, pstart, psize;
-  bool ubi;
-};
-const Part kParts[3] = {{0, 10, 1, 12, false}, {10, 10, 13, 20, true}, {20, 5, 33, 31, true}};
+using ubitest::Part;
+const std::vector<Part> kParts = {{0, 10, 1, 12, false}, {10, 10, 13, 20, true}, {20, 5, 33, 31, true}};
 constexpr u32 kFillFirst[3] = {0, 26, 36};
-
-void Le32(u8* p, u32 v) {
-  for (int k = 0; k < 4; ++k) p[k] = (u8)(v >> (8 * k));
-}
 
 class UbiJob : public JobTest, public ::testing::WithParamInterface<u32> {
  protected:
@@ -39,15 +33,9 @@ class UbiJob : public JobTest, public ::testing::WithParamInterface<u32> {
     std::vector<u8>& img = cfg.host.image;
     const u32 pb = PageBytes(), bb = 8 * pb;
     std::fill(img.begin(), img.begin() + bb, 0xFF);
-    Le32(&img[4], 3);
-    for (u32 i = 0; i < 3; ++i) {
-      Le32(&img[512 + 16 * i], kParts[i].lstart);
-      Le32(&img[516 + 16 * i], kParts[i].lsize);
-      Le32(&img[520 + 16 * i], kParts[i].pstart);
-      Le32(&img[524 + 16 * i], kParts[i].psize);
-      img[752 + i] = kParts[i].ubi ? 1 : 0;
+    ubitest::WriteHeader(img, kParts);
+    for (u32 i = 0; i < 3; ++i)
       std::fill(&img[(i + 1) * pb], &img[(i + 1) * pb + 2048], (u8)(0x40 + i));  // spare FF: no mark
-    }
     // The fill places blank but logical 30's page 0; image block 15's page 0 blank.
     std::fill(img.begin() + 26 * bb, img.end(), 0xFF);
     std::fill(&img[30 * bb], &img[30 * bb + 2048], 0x5A);
@@ -137,15 +125,8 @@ TEST_F(Ip8855eJob, BootRecordPerSocketInBlockZero) {
   std::vector<u8>& img = cfg.host.image;
   const u32 pb = PageBytes();
   std::fill(img.begin(), img.begin() + 64 * pb, 0xFF);
-  const Part parts[3] = {{0, 4, 1, 6, false}, {4, 6, 8, 10, true}, {10, 3, 20, 6, true}};
-  Le32(&img[4], 3);
-  for (u32 i = 0; i < 3; ++i) {
-    Le32(&img[512 + 16 * i], parts[i].lstart);
-    Le32(&img[516 + 16 * i], parts[i].lsize);
-    Le32(&img[520 + 16 * i], parts[i].pstart);
-    Le32(&img[524 + 16 * i], parts[i].psize);
-    img[752 + i] = parts[i].ubi ? 1 : 0;
-  }
+  const std::vector<Part> parts = {{0, 4, 1, 6, false}, {4, 6, 8, 10, true}, {10, 3, 20, 6, true}};
+  ubitest::WriteHeader(img, parts);
   NarrowMaps(0, 24);
   PoweredJob();
   EraseProgramVerify(24);

@@ -30,13 +30,14 @@
 #include "sim/Rtos.h"
 #include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/kit/JobFixture.h"
+#include "tests/schemes/sweep/SweepSettings.h"
 
 namespace enginetest {
 namespace {
 
-using Settings = std::vector<std::pair<std::string, u32>>;
-
-constexpr u32 kOff = 0xFFFFFFFFu;  // a disabled SNS range
+using sweep::QmpPartitions;
+using sweep::Settings;
+using sweep::SnsRanges;
 
 // What a Super-Boost pass ends with.
 enum class Sb {
@@ -84,29 +85,6 @@ struct SweepRow {
 };
 
 void PrintTo(const SweepRow& r, std::ostream* os) { *os << r.name; }
-
-Settings QmpPartitions() {
-  Settings s;
-  for (u32 n = 1; n <= 9; ++n) {
-    const std::string p = "QMP Partition " + std::to_string(n);
-    s.push_back({p + " Start", 10 * (n - 1)});
-    s.push_back({p + " End", 10 * (n - 1) + 9});
-    s.push_back({p + " Length", n == 1 ? 8u : 10u});
-  }
-  return s;
-}
-
-// Every SNS range disabled, or range 1 over block 2 when data is true.
-Settings SnsRanges(bool data) {
-  Settings s;
-  for (u32 n = 1; n <= 8; ++n) {
-    const std::string p = "SNS Partition " + std::to_string(n);
-    const bool on = data && n == 1;
-    s.push_back({p + " Start", on ? 2u : kOff});
-    s.push_back({p + " Size", on ? 1u : 0u});
-  }
-  return s;
-}
 
 const std::set<u32> kWindow = {0, 1, 2, 3};
 
