@@ -7,13 +7,17 @@
 // unless they need this build's whole device; the default job does.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "sim/bench/Bench.h"
+#include "tests/schemes/mediatek/MtkV310Oracle.h"
 #include "tools/nandprog/Job.h"
 
 namespace {
@@ -31,6 +35,7 @@ struct Scenario {
   std::vector<std::pair<int, u32>> first_failure;
   std::vector<std::string> log_lines;  // lines the event log must hold (substrings)
   std::function<void(Job&)> check;     // device contents and further facts
+  std::function<void()> prepare = nullptr;  // writes the files the options name
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -62,6 +67,17 @@ u32 SkipPlace(Job& job, int k, u32 b) {
 // The stream unit loaded the whole image at least once (the host's own
 // priming loads only a few units).
 bool Streamed(const JobSummary& s) { return s.stream.present && s.stream.counters.units_loaded * 512 >= s.image_bytes; }
+
+// An image file of a scenario's own, in the test's temporary directory.
+std::string ScratchImage(const char* name) {
+  return ::testing::TempDir() + "nandprog_" + name + "_" + std::to_string(getpid()) + ".img";
+}
+const std::string kImFileImage = ScratchImage("im_file");
+void WriteImage(const std::string& path, const std::vector<u8>& img) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(img.data()), (std::streamsize)img.size());
+  ASSERT_TRUE(f.good()) << path;
+}
 
 const Scenario kScenarios[] = {
     {"IdCheckPassesOnFourSockets", {"idcheck"}, 0, "PPPP", {}, {"Bad blocking scheme = Skip Bad Blocks"}, nullptr},
@@ -210,12 +226,30 @@ const Scenario kScenarios[] = {
        EXPECT_FALSE(Streamed(j.Summary()));
        ExpectImageAt(j, 3, 7, 7);
      }},
+    // The MediaTek V310 scheme reads its layout from the IM file at the
+    // image's start; its sector layout puts main bytes where the engine
+    // looks for the image's own factory marks, so that check is off.
+    {"ImFileSchemeProgramsItsLayout",
+     {"--small-device", "--scheme", "0xE8", "--set", "bad block detection=2", "--set",
+      "Check BB Marker In DataFile=0", "--image", kImFileImage, "erase", "program", "verify"},
+     0,
+     "PPPP",
+     {},
+     {"Bad blocking scheme = MTK WCT/SE2/CS5 Style V310"},
+     [](Job& j) {
+       // Every socket's highest good block holds the re-mark page.
+       const std::vector<u8> remark = enginetest::mtkoracle::RemarkPage("REMARKED BLOCK", 0x1234, false);
+       for (int k = 1; k <= 4; ++k) EXPECT_EQ(j.GetBench()->Page(sim::InternalSocket(k), 63, 0), remark) << "Skt" << k;
+       std::remove(kImFileImage.c_str());
+     },
+     [] { WriteImage(kImFileImage, enginetest::mtkoracle::ImBuilder().Build()); }},
 };
 
 class Scenarios : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(Scenarios, Job) {
   const Scenario& sc = GetParam();
+  if (sc.prepare) sc.prepare();
   std::vector<std::string> args{"nandprog"};
   args.insert(args.end(), sc.args.begin(), sc.args.end());
   nandprog::JobOptions opt = nandprog::ParseArgs(args);
