@@ -1,13 +1,19 @@
 // job_bench: wall time of whole jobs of the module on the simulated
 // programmer, run by nandprog's own job code, once per FPGA kind.
 //
-//   job_bench [--kinds standard,accelerated,superboost] [--blocks N]
-//             [--repeat N] [--json FILE] [-- NANDPROG OPTIONS...]
+//   job_bench [--kinds standard,accelerated,superboost] [--families LIST]
+//             [--blocks N] [--repeat N] [--json FILE] [-- NANDPROG OPTIONS...]
 //
 // The job is nandprog's default one with its options spelled out: random
 // factory bad blocks on every socket from the default seed, the demo image
 // and the Skip scheme, erase program verify, and --fpga KIND. Arguments after
 // "--" go to the job as nandprog options.
+//
+// Then the family table: the same job on the standard kind once per scheme
+// family, one scheme of each with the settings that make it program the
+// whole device (--families names them, "none" skips the table; Skip's line
+// always runs), program's and verify's MB/s of image beside Skip's in the
+// same run, and the device-time estimate beside its minimum.
 //
 // The module loads once per process, so every run (each kind, each repeat)
 // is a child process of its own; it sends its figures back through a pipe.
@@ -55,8 +61,46 @@ struct Figures {
   u64 units_loaded = 0;      // 512-byte units it loaded during the job
 };
 
+// One scheme of a family and the settings that make it program the whole
+// device (this build's 1024 blocks of 64 pages).
+struct Family {
+  const char* name;
+  u32 scheme;
+  std::vector<std::string> settings;  // NAME=VALUE
+};
+
+// Two partitions of 512 blocks, each with room for 12 bad blocks.
+std::vector<std::string> QmpHalves() {
+  std::vector<std::string> v;
+  for (int n = 1; n <= 16; ++n) {
+    const std::string p = "QMP Partition " + std::to_string(n) + " ";
+    const bool used = n <= 2;
+    v.push_back(p + "Start=" + (used ? std::to_string(512 * (n - 1)) : "0xFFFFFFFF"));
+    v.push_back(p + "End=" + (used ? std::to_string(512 * n - 1) : "0xFFFFFFFF"));
+    v.push_back(p + "Length=" + (used ? "500" : "0"));
+  }
+  return v;
+}
+
+const std::vector<Family>& Families() {
+  static const std::vector<Family> f = {
+      {"skip", 0x1, {}},
+      {"list-page", 0x35, {}},
+      {"partition", 0x1A, QmpHalves()},
+      {"bbt", 0x11D, {"bad block detection=2"}},
+      {"reservoir", 0x1C,
+       {"Unlocked area: Start block=512", "RBA area: Start block=1004", "RBA area: Number of blocks=20",
+        "UBA area: Start block=0", "OS: Start block=0", "OS: Number of blocks=0", "LPCB location in image file=0"}},
+      {"reserved", 0x6C, {"MON: Number of Reserved blocks=16"}},
+      {"mediatek", 0xEE, {"Check BB Marker In DataFile=0"}},
+  };
+  return f;
+}
+
 struct Args {
   std::vector<std::string> kinds{"standard", "accelerated", "superboost"};
+  std::vector<std::string> families;  // empty: every family
+  bool no_families = false;
   u32 blocks = 0;
   int repeat = 1;
   std::string json;
@@ -65,7 +109,8 @@ struct Args {
 
 [[noreturn]] void Usage(const std::string& why) {
   std::cerr << "job_bench: " << why << "\n"
-            << "usage: job_bench [--kinds LIST] [--blocks N] [--repeat N] [--json FILE] [-- NANDPROG OPTIONS]\n";
+            << "usage: job_bench [--kinds LIST] [--families LIST|none] [--blocks N] [--repeat N] [--json FILE]"
+               " [-- NANDPROG OPTIONS]\n";
   std::exit(2);
 }
 
@@ -92,6 +137,19 @@ Args Parse(int argc, char** argv) {
       for (std::string k; std::getline(in, k, ',');)
         if (!k.empty()) a.kinds.push_back(k);
       if (a.kinds.empty()) Usage("--kinds: no kind given");
+    } else if (s == "--families") {
+      a.families.clear();
+      std::stringstream in(value());
+      for (std::string k; std::getline(in, k, ',');) {
+        if (k == "none") {
+          a.no_families = true;
+        } else if (!k.empty()) {
+          bool known = false;
+          for (const Family& f : Families()) known = known || k == f.name;
+          if (!known) Usage("--families: no family " + k);
+          a.families.push_back(k);
+        }
+      }
     } else if (s == "--blocks") {
       a.blocks = Number(s, value());
     } else if (s == "--repeat") {
@@ -105,8 +163,9 @@ Args Parse(int argc, char** argv) {
   return a;
 }
 
-// nandprog's arguments of the job for one kind.
-std::vector<std::string> JobArgs(const Args& a, const std::string& kind) {
+// nandprog's arguments of the job for one kind, with a family's scheme when
+// one is given.
+std::vector<std::string> JobArgs(const Args& a, const std::string& kind, const Family* family) {
   std::vector<std::string> v{"nandprog"};
   for (int k = 1; k <= 4; ++k) {
     v.push_back("--bad");
@@ -116,6 +175,14 @@ std::vector<std::string> JobArgs(const Args& a, const std::string& kind) {
   v.push_back("--fpga");
   v.push_back(kind);
   v.push_back("--no-progress");
+  if (family != nullptr) {
+    v.push_back("--scheme");
+    v.push_back(std::to_string(family->scheme));
+    for (const std::string& st : family->settings) {
+      v.push_back("--set");
+      v.push_back(st);
+    }
+  }
   // With no operation among them, nandprog's own default (erase program
   // verify) applies.
   v.insert(v.end(), a.job.begin(), a.job.end());
@@ -166,11 +233,11 @@ std::string FailureOf(const nandprog::Job& job, const std::string& messages) {
   return r;
 }
 
-Figures RunChild(const Args& a, const std::string& kind) {
+Figures RunChild(const Args& a, const std::string& kind, const Family* family) {
   Figures f;
   nandprog::JobOptions opt;
   try {
-    opt = nandprog::ParseArgs(JobArgs(a, kind));
+    opt = nandprog::ParseArgs(JobArgs(a, kind, family));
   } catch (const nandprog::UsageError& e) {
     f.exit_status = nandprog::EXIT_USAGE;
     std::snprintf(f.reason, sizeof f.reason, "%s", e.what());
@@ -217,7 +284,7 @@ Figures RunChild(const Args& a, const std::string& kind) {
 }
 
 // One run in a child process of its own.
-Figures RunInChild(const Args& a, const std::string& kind) {
+Figures RunInChild(const Args& a, const std::string& kind, const Family* family) {
   Figures f;
   int fd[2];
   if (pipe(fd) != 0) {
@@ -233,7 +300,7 @@ Figures RunInChild(const Args& a, const std::string& kind) {
   }
   if (pid == 0) {
     close(fd[0]);
-    Figures mine = RunChild(a, kind);
+    Figures mine = RunChild(a, kind, family);
     const char* p = reinterpret_cast<const char*>(&mine);
     size_t left = sizeof mine;
     while (left) {
@@ -268,6 +335,13 @@ Figures RunInChild(const Args& a, const std::string& kind) {
 }
 
 double MBps(const Figures& f) { return f.wall_s > 0 ? f.image_bytes / 1e6 / f.wall_s : 0; }
+
+// MB/s of image over the wall seconds of the named step; 0 when it did not run.
+double StepMBps(const Figures& f, const char* step) {
+  for (int i = 0; i < f.steps; ++i)
+    if (std::strcmp(f.step_name[i], step) == 0 && f.step_s[i] > 0) return f.image_bytes / 1e6 / f.step_s[i];
+  return 0;
+}
 
 void PrintLine(const std::string& kind, const Figures& f) {
   std::printf("%-11s image %7.1f MB  job %7.3f s  %7.1f MB/s  (", kind.c_str(), f.image_bytes / 1e6, f.wall_s,
@@ -313,35 +387,72 @@ void WriteJson(const std::string& path, const std::vector<std::string>& kinds, c
   if (!out) std::cerr << "job_bench: --json " << path << ": write failed\n";
 }
 
+// The best of a.repeat runs of one job; false (with the reason printed) when
+// one failed. Repeats that differ in their counts set status.
+bool Best(const Args& a, const std::string& kind, const Family* family, const std::string& label, Figures* keep,
+          int* status) {
+  bool have = false;
+  for (int r = 0; r < a.repeat; ++r) {
+    Figures f = RunInChild(a, kind, family);
+    if (f.exit_status != 0) {
+      std::fprintf(stderr, "job_bench: %s: the job failed: %s\n", label.c_str(), f.reason[0] ? f.reason : "no reason given");
+      *status = f.exit_status;
+      return false;
+    }
+    if (have && (f.bus_accesses != keep->bus_accesses || f.estimate_ns != keep->estimate_ns)) {
+      std::fprintf(stderr, "job_bench: %s: repeats differ in bus accesses (%llu, %llu) or device time (%llu, %llu ns)\n",
+                   label.c_str(), (unsigned long long)keep->bus_accesses, (unsigned long long)f.bus_accesses,
+                   (unsigned long long)keep->estimate_ns, (unsigned long long)f.estimate_ns);
+      *status = nandprog::EXIT_SIMULATOR;
+    }
+    if (!have || f.wall_s < keep->wall_s) *keep = f;
+    have = true;
+  }
+  return true;
+}
+
+// One line of the family table: the MB/s of program and verify with Skip's
+// beside them (the erase moves no image), the device time with its minimum
+// and their ratio.
+void PrintFamily(const Family& fam, const Figures& f, const Figures& skip) {
+  std::printf("%-10s 0x%-4X", fam.name, (unsigned)fam.scheme);
+  for (const char* step : {"program", "verify"})
+    std::printf("  %s %7.1f MB/s (Skip %7.1f)", step, StepMBps(f, step), StepMBps(skip, step));
+  std::printf("  device time %.3f s (minimum %.3f s, x%.3f)\n", f.estimate_ns / 1e9, f.minimum_ns / 1e9,
+              f.minimum_ns ? (double)f.estimate_ns / (double)f.minimum_ns : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Args a = Parse(argc, argv);
   std::vector<Figures> best;
+  std::vector<std::string> labels;
   int status = 0;
   for (const std::string& kind : a.kinds) {
     Figures keep;
-    bool have = false;
-    for (int r = 0; r < a.repeat; ++r) {
-      Figures f = RunInChild(a, kind);
-      if (f.exit_status != 0) {
-        std::fprintf(stderr, "job_bench: %s: the job failed: %s\n", kind.c_str(),
-                     f.reason[0] ? f.reason : "no reason given");
-        return f.exit_status;
-      }
-      if (have && (f.bus_accesses != keep.bus_accesses || f.estimate_ns != keep.estimate_ns)) {
-        std::fprintf(stderr, "job_bench: %s: repeats differ in bus accesses (%llu, %llu) or device time (%llu, %llu ns)\n",
-                     kind.c_str(), (unsigned long long)keep.bus_accesses, (unsigned long long)f.bus_accesses,
-                     (unsigned long long)keep.estimate_ns, (unsigned long long)f.estimate_ns);
-        status = nandprog::EXIT_SIMULATOR;
-      }
-      if (!have || f.wall_s < keep.wall_s) keep = f;
-      have = true;
-    }
+    if (!Best(a, kind, nullptr, kind, &keep, &status)) return status;
     PrintLine(kind, keep);
     std::fflush(stdout);
     best.push_back(keep);
+    labels.push_back(kind);
   }
-  if (!a.json.empty()) WriteJson(a.json, a.kinds, best);
+  if (!a.no_families) {
+    // Skip's line first: every other family is read beside it.
+    Figures skip;
+    for (const Family& fam : Families()) {
+      if (fam.scheme != 0x1 && !a.families.empty() &&
+          std::find(a.families.begin(), a.families.end(), fam.name) == a.families.end())
+        continue;
+      Figures f;
+      if (!Best(a, "standard", &fam, fam.name, &f, &status)) return status;
+      if (fam.scheme == 0x1) skip = f;
+      PrintFamily(fam, f, skip);
+      std::fflush(stdout);
+      best.push_back(f);
+      labels.push_back(std::string("family ") + fam.name);
+    }
+  }
+  if (!a.json.empty()) WriteJson(a.json, labels, best);
   return status;
 }

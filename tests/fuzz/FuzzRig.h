@@ -28,6 +28,9 @@ struct ImageTable {
   size_t max_bytes;       // ...and no more of them than this
   // (logical block, page) asked for after the power-up series.
   std::vector<std::pair<u32, u32>> pages;
+  // Other tables the scheme needs whole, put into the image first: (offset,
+  // bytes).
+  std::vector<std::pair<size_t, std::vector<u8>>> fixed = {};
 };
 
 // Builds the image (a pattern, the fuzzer's bytes at the table's place),
@@ -35,6 +38,26 @@ struct ImageTable {
 // the power-up series without bad blocks and asks for the pages. Everything
 // the scheme took is freed before the next input.
 void RunImageTable(const ImageTable& t, const uint8_t* data, size_t size);
+
+// A scheme that reads its own table back from the devices at power-up.
+struct DeviceTable {
+  u32 id;             // "Bad block handling type"
+  Settings settings;  // what the scheme needs besides the table
+  // (block, page) of the device pages the fuzzer's bytes go on, one page's
+  // worth each in turn (a short input leaves the rest of a page erased, the
+  // pages after it untouched), the same on every socket.
+  std::vector<std::pair<u32, u32>> pages;
+  // Logical blocks programmed after the power-up (the device erased first):
+  // a few, enough for the map the table gave to place data.
+  u32 program_blocks;
+};
+
+// A whole job on the small job device (64 blocks of 8 pages, four sockets,
+// no factory marks): Initialize, the fuzzer's bytes on the pages, the
+// power-up and, when it leaves a socket, erase and program. The engine,
+// the pool and the host's memory are checked empty after each input (a
+// leak aborts).
+void RunDeviceTable(const DeviceTable& t, const uint8_t* data, size_t size);
 
 // A directory of this process's own, made on first use.
 const std::string& ScratchDir();

@@ -3,20 +3,28 @@
 # its seed corpus (tests/fuzz/corpus/<target>/), all targets side by side.
 # A crash, a sanitizer report, an input that runs past 10 s or an allocation
 # above 512 MB fails the run; the input that did it is printed.
-#   tests/fuzz/run.sh BUILD_DIR
+# With ANSWERS_DIR, each image-table and read-back target also writes there
+# (<target>.txt) every answer its inputs got, counted: the scheme's raised
+# errors with their texts, event-log lines and failed sockets.
+#   tests/fuzz/run.sh BUILD_DIR [ANSWERS_DIR]
 set -euo pipefail
 build=$1
+answers=${2:-}
 src=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Inputs per target: the parsers of the job command are fast; an image-table
-# target sets a whole scheme up for each input.
+# target sets a whole scheme up for each input, a read-back target a job.
 runs_of() {
   case "$1" in
     options) echo 50000 ;;
     settings_file) echo 20000 ;;
     device_file) echo 10000 ;;
+    # A read-back target runs a whole job on the small device for each input.
+    st_bbt) echo 600 ;;
+    sg_bbt_v2 | mixed_style_bbmap | gmpf_table | mbbs_bch4_table) echo 800 ;;
+    imx_boot_table) echo 1500 ;;
     *) echo 2000 ;;
   esac
 }
@@ -28,6 +36,10 @@ for exe in "$build"/tests/fuzz/fuzz_*; do
   name=$(basename "$exe")
   name=${name#fuzz_}
   mkdir -p "$work/$name/new"
+  if [ -n "$answers" ]; then
+    mkdir -p "$answers"
+    export FUZZ_REFUSALS="$(cd "$answers" && pwd)/$name.txt"
+  fi
   # New inputs go to the scratch directory, never into the seed corpus.
   "$exe" -runs="$(runs_of "$name")" -timeout=10 -malloc_limit_mb=512 -max_len=8192 \
     -artifact_prefix="$work/$name/" -print_final_stats=1 \
