@@ -253,6 +253,9 @@ class StdNand : public FlashAlg64 {
 
   // ---- Super-Boost streaming ----
   int PV_SB(ImagePageInfo& impi, AlgorithmTypes::DEV_OP_E op);
+  // True when the pass streams the window (PV_SB); a mode-4 window that the
+  // pass cannot stream holds no image and is refused (553).
+  bool StreamsWindow(const ImagePageInfo& impi);
   bool SB_Seek(u64 pos, int& fill, int& required, int& spare, u32& ring_addr);
   bool CreatePseudoImagePageInfo(ImagePageInfo& win, int block, int page);
   void DestroyPseudoImagePageInfo(ImagePageInfo& win);

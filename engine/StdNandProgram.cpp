@@ -18,6 +18,7 @@
 
 int StdNand::Program(ImagePageInfo& impi) {
   SwitchToDie(0, nullptr);
+  const bool stream = StreamsWindow(impi);  // before anything is written
   const bool first_pass = (m_FirstOpFlags & 1) != 0;
   if (first_pass && m_MarkBadResult == 0) WriteNewBadBlocks();
 
@@ -42,7 +43,7 @@ int StdNand::Program(ImagePageInfo& impi) {
       (m_DevParms_p->mode_flags & MODEF_FORCE_STD) || !m_nand_api_p->SpeedUpInstalled();
   if (std_mode)
     r = Program_Std(impi);
-  else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_SUPER_BOOST, nullptr) && impi.paging_mode == 4)
+  else if (stream)
     r = PV_SB(impi, AlgorithmTypes::PROGRAM);
   else
     r = Program_SM(impi);

@@ -48,6 +48,18 @@ bool AllOf(const u8* p, u32 n, u8 v) {
 
 }  // namespace
 
+bool StdNand::StreamsWindow(const ImagePageInfo& impi) {
+  if (impi.paging_mode != 4) return false;
+  const bool std_mode =
+      (m_DevParms_p->mode_flags & MODEF_FORCE_STD) || !m_nand_api_p->SpeedUpInstalled();
+  if (!std_mode && IsSupported(AlgorithmTypes::ALG_SUPPORT_SUPER_BOOST, nullptr)) return true;
+  // In mode 4 the image comes only through the stream: the window's bytes
+  // are not the image, and a processor or sequencer walk would write them.
+  dbgprintf("StdNand: image paged in mode 4 while Super-Boost is off\n");
+  Raise(553, __LINE__, kFile, "Image paged in mode 4 while Super-Boost is off\n");
+  return false;
+}
+
 bool StdNand::SB_Seek(u64 pos, int& fill, int& required, int&, u32& ring_addr) {
   NANDHardwareAPI& api = *m_nand_api_p;
   api.SD_MassStorageWaitDone();
@@ -180,10 +192,14 @@ int StdNand::PV_SB(ImagePageInfo& impi, AlgorithmTypes::DEV_OP_E op) {
     }
   };
   // Only the distance between fill and required matters: at a block
-  // boundary, where they are equal, both start again from 0.
+  // boundary both start again from it. A block whose bytes are not a whole
+  // number of load units (4096 + 224 byte pages, 4-page blocks) leaves the
+  // start of the next block's first page loaded already; that carry stays
+  // in the count, so that the next block loads only what it still lacks.
   auto block_end = [&]() {
-    if (fill != required) Raise(32, __LINE__, kFile, kAssertLevel);
-    fill = required = 0;
+    if (fill < required) Raise(32, __LINE__, kFile, kAssertLevel);
+    fill -= required;
+    required = 0;
   };
 
   int result = 0;

@@ -39,12 +39,13 @@ u32 BitsSet(u32 v) {
 
 int StdNand::Verify(ImagePageInfo& impi) {
   SwitchToDie(0, nullptr);
+  const bool stream = StreamsWindow(impi);
   int r;
   const bool std_mode =
       (m_DevParms_p->mode_flags & MODEF_FORCE_STD) || !m_nand_api_p->SpeedUpInstalled();
   if (std_mode)
     r = Verify_Std(impi);
-  else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_SUPER_BOOST, nullptr) && impi.paging_mode == 4)
+  else if (stream)
     r = PV_SB(impi, AlgorithmTypes::VERIFY);
   else
     r = Verify_SM(impi);

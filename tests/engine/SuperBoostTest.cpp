@@ -31,7 +31,14 @@ constexpr u64 kWindowBytes = kBlocks * kBlockBytes;
 constexpr u8 kOwnData = 0xA5;
 
 // What the test scheme does differently from Skip at one page.
-enum class Twist { NONE, SHORT_PAGE, OWN_SHARED_BUFFER, PER_SOCKET_OWN, PER_SOCKET_IN_WINDOW };
+enum class Twist {
+  NONE,
+  SHORT_PAGE,
+  OWN_SHARED_BUFFER,
+  PER_SOCKET_OWN,
+  PER_SOCKET_IN_WINDOW,
+  ON_CHIP_ECC  // from at_blk on: Super-Boost is ruled out at Initialize
+};
 
 class SbScheme : public BBMgr_Skip {
  public:
@@ -47,6 +54,9 @@ class SbScheme : public BBMgr_Skip {
     RegisterSchemeOnce<&Query>();
   }
 
+  u8 QueryExpOnChipECCState(int blk) override {
+    return twist == Twist::ON_CHIP_ECC && (u32)blk >= at_blk ? 1 : 0;
+  }
   u32 NumWordsProgPerPageGet(u32 blk, u32 page) override {
     const u32 w = BBMgr_Skip::NumWordsProgPerPageGet(blk, page);
     return twist == Twist::SHORT_PAGE && At(blk, page) ? w - 64 : w;
@@ -298,6 +308,87 @@ TEST_F(SuperBoostJob, StopBeforeTheWalkFailsAndDuringItStops) {
     EXPECT_TRUE(Untouched(d, 1));
   }
 }
+
+// Super-Boost ruled out at Initialize (a scheme with on-chip ECC blocks, or
+// the setting) while the host still pages in mode 4: the window holds the
+// host's filler, not the image, so program and verify refuse it before
+// anything reaches a device, instead of writing the filler and passing.
+struct OffCase {
+  const char* name;
+  bool on_chip_ecc;
+  const char* line;  // the event-log line of the gate
+};
+
+class SuperBoostOff : public SuperBoostJob, public ::testing::WithParamInterface<OffCase> {};
+
+TEST_P(SuperBoostOff, StreamedWindowIsRefusedAndNothingWritten) {
+  if (GetParam().on_chip_ecc)
+    UseScheme(Twist::ON_CHIP_ECC, 30, 0);
+  else
+    Set("Disable Super-Boost", 1);
+  PoweredJob();
+  int lines = 0;
+  for (const std::string& l : EventLog()) lines += l == GetParam().line;
+  EXPECT_EQ(lines, 1);
+  ASSERT_TRUE(Erase().ok());
+  const char* refusal = "553 Image paged in mode 4 while Super-Boost is off\n";
+  EXPECT_EQ(ErrorOf(Program(0, kBlocks)), refusal);
+  EXPECT_EQ(ErrorOf(Verify(0, kBlocks)), refusal);
+  for (int d = 0; d < 4; ++d)
+    for (u32 b = 0; b < kBlocks; ++b) EXPECT_TRUE(Untouched(d, b));
+  EXPECT_TRUE(Stream().RingOps().empty());
+  EXPECT_TRUE(FailReports().empty());
+
+  // The same job paged in mode 1 writes the image where Skip places it.
+  host().SetPagingMode(1);
+  sim::OpResult r = Program(0, kBlocks);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_TRUE(Placed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, SuperBoostOff,
+    ::testing::Values(OffCase{"OnChipEcc", true, "Disable SB as On-Chip ECC enabled.\n"},
+                      OffCase{"Setting", false, "Disable SB as special feature disabled it\n"}),
+    [](const ::testing::TestParamInfo<OffCase>& i) { return std::string(i.param.name); });
+
+// Blocks whose bytes are not a whole number of the stream's 512-byte load
+// units: the next block's first page starts inside the last unit loaded.
+// Every block still meets its own bytes, and verify agrees.
+struct UnitCase {
+  const char* name;
+  u32 pages, main_bytes, spare_bytes;
+};
+
+class SuperBoostUnits : public JobTest, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(SuperBoostUnits, BlocksEndingInsideALoadUnitStreamInStep) {
+  const UnitCase& c = GetParam();
+  ASSERT_NE((c.pages * (c.main_bytes + c.spare_bytes)) % 512, 0u);
+  UseGeometry(bbmtest::Geometry::With(32, c.pages, c.main_bytes, c.spare_bytes, 8, 4));
+  cfg.fpga.version = 0xF117;
+  cfg.fpga.revision = 2;
+  cfg.host.paging_mode = 4;
+  NarrowMaps(0, 24);
+  MakeImage(24);
+  PoweredJob();
+  ASSERT_TRUE(Erase().ok());
+  sim::OpResult r = Program(0, 24);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_FALSE(prog().GetFpga().GetStream()->RingOps().empty());
+  r = Verify(0, 24);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_TRUE(FailReports().empty());
+  for (int d = 0; d < 4; ++d)
+    for (u32 b = 0; b < 24; ++b) EXPECT_TRUE(Holds(d, b, b));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, SuperBoostUnits,
+                         ::testing::Values(UnitCase{"Page4096Plus224", 8, 4096, 224},
+                                           UnitCase{"FourPageBlocks", 4, 2048, 64}),
+                         [](const ::testing::TestParamInfo<UnitCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 struct SchemeCase {
   const char* name;

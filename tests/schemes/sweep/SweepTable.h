@@ -47,7 +47,9 @@ class SweepJob : public enginetest::JobTest {
   using JobTest::Row;
   using JobTest::Straight;
   using JobTest::Untouched;
+  using JobTest::before_initialize;
   using JobTest::cfg;
+  using JobTest::prog;
   using JobTest::rec;
   u32 MainBytes() const { return rec.params.mainarea_sz * (rec.parms.data_width == 16 ? 2 : 1); }
   // The host image as the job starts (rows' builders edit it in place).

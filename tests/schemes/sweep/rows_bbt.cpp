@@ -3,6 +3,8 @@
 // below them, and the oracle and the read cover the data partitions.
 #include <algorithm>
 
+#include "tests/schemes/bbt/Bbt0Oracle.h"
+#include "tests/schemes/bbt/ImxHammingOracle.h"
 #include "tests/schemes/bbt/Mx31BootTable.h"
 #include "tests/schemes/bbt/Mx51TableBytes.h"
 #include "tests/schemes/kit/SmallLayout.h"
@@ -63,6 +65,73 @@ void StopLeavesTableBlock(SweepRow& r) {
               "a stop during program leaves the top table block with its image pages unwritten"}};
 }
 
+// U-Boot's detection sees a factory-bad block by bytes 512 and 517 of its
+// page 0 as well: they are set on the devices once they exist. The table
+// pair on the top blocks holds each socket's bad blocks in its bitmap (two
+// bits per block, 00 bad), its signature and version.
+void UbootMarks(SweepRow& r) {
+  r.image = [](SweepJob& j) {
+    j.before_initialize = [&j] {
+      for (int d = 0; d < 4; ++d)
+        for (u32 b : j.Bad(d)) {
+          j.prog().Device(d)->Poke(j.Row(b, 0), 512, {0x00});
+          j.prog().Device(d)->Poke(j.Row(b, 0), 517, {0x00});
+        }
+    };
+  };
+  const Oracle data = r.oracle;
+  r.oracle = [data](SweepJob& j, int dut) {
+    ::testing::AssertionResult held = data(j, dut);
+    if (!held) return held;
+    const std::set<u32> bad(j.Bad(dut).begin(), j.Bad(dut).end());
+    for (u32 t = 0; t < 2; ++t) {
+      const std::vector<u8> page = j.DevicePage(dut, 63 - t, 0);
+      if (bbt0test::Decode(page, 0, 16) != bad)
+        return ::testing::AssertionFailure() << "table " << t << ": bitmap differs from the bad blocks";
+      if (bbt0test::Bytes(page, 512, 4) != (t == 0 ? bbt0test::kMainSig : bbt0test::kMirrorSig) || page[516] != 0x01)
+        return ::testing::AssertionFailure() << "table " << t << ": signature or version differs";
+    }
+    return ::testing::AssertionSuccess();
+  };
+}
+
+// The image's own table page in the top block of an in-place last
+// partition (30..63, no spare: random bad blocks stay in partition 1): the
+// scheme writes each socket's table over the page's first 512 bytes with
+// the Hamming code of its bad blocks, the rest of the page as the image.
+// The engine's block layout of the small device lets the table block get
+// its image page.
+SweepRow ImageTable(SweepRow r) {
+  const std::vector<Part> parts = {{0, 29, 27}, {30, 63, 34}};
+  SweepRow q = PartitionRow(r, parts, "QMP", 16, 1);
+  for (u32 b = 30; b < 64; ++b) q.keep_good.insert(b);
+  q.image = [](SweepJob& j) {
+    j.rec.sects = enginetest::SmallDeviceSectors();
+    const u64 at = (u64)j.Row(63, 0) * j.PageBytes();
+    std::copy(imxtest::kMain.begin(), imxtest::kMain.end(), j.Image().begin() + (long)at);
+  };
+  const Oracle data = q.oracle;
+  q.oracle = [data](SweepJob& j, int dut) {
+    ::testing::AssertionResult held = data(j, dut);
+    if (!held) return held;
+    for (u32 b = 30; b < 63; ++b) {
+      ::testing::AssertionResult r = j.Holds(dut, b, b);
+      if (!r) return r;
+    }
+    const std::set<u32> bad(j.Bad(dut).begin(), j.Bad(dut).end());
+    if (j.DevicePage(dut, 63, 0) != imxtest::HammingPage(j.ImagePage(63, 0), 512, imxtest::kMain, bad, false))
+      return ::testing::AssertionFailure() << "the table page at 63 differs";
+    for (u32 p = 1; p < j.Pages(); ++p)
+      if (j.DevicePage(dut, 63, p) != j.ImagePage(63, p)) return ::testing::AssertionFailure() << "block 63 page " << p;
+    return ::testing::AssertionSuccess();
+  };
+  q.read_windows = {{0, 27}, {30, 33}};
+  Generated(q);
+  // The kept blocks leave the spread room for the maximum only.
+  q.cells = {{Cell::ONE_MORE_BAD, Outcome::NOT_APPLICABLE}};
+  return q;
+}
+
 }  // namespace
 
 std::vector<SweepRow> RowsBbt() {
@@ -80,8 +149,7 @@ std::vector<SweepRow> RowsBbt() {
       // The table's place is left to the scheme's own tests.
       With(Table(MakeRow(0xA0, "NFCGMPFLinBBT")), [](SweepRow& r) { r.has_generated = false; }),
       // The image carries the table pages the scheme reads.
-      With(Table(MakeRow(0xAD, "GMPFNFCIMXECCBBT")),
-           [](SweepRow& r) { r.pending = "the table image is not built for the sweep yet"; }),
+      ImageTable(MakeRow(0xAD, "GMPFNFCIMXECCBBT", {{"bad block detection", 2}})),
       // The reserve from block 55 and the five tables on the top good
       // blocks (a bad block there is the matrix's); the image's logical
       // blocks below the reserve read back as they are.
@@ -110,10 +178,8 @@ std::vector<SweepRow> RowsBbt() {
                std::copy_n("BADT", 4, j.Image().begin() + (size_t)50 * j.Pages() * j.PageBytes());
              };
              r.read = ReadPath::NONE;
-             // On Super-Boost the 4096 + 224 byte pages stop the job at the
-             // engine's stream check ("32 assert failed: nFillLevel_MassStorage
-             // == nRequiredFillLevel_MS"): reported, the kind is left out.
-             r.fpga = kStandard | kAccelerated;
+             // The boot table is patched per socket in the window's page.
+             r.sb = SuperBoost::PER_SOCKET;
            }),
       // The partitions are given in main-area bytes; the layout is left to
       // its own tests.
@@ -129,8 +195,7 @@ std::vector<SweepRow> RowsBbt() {
              r.read = ReadPath::NONE;
              r.sb = SuperBoost::PER_SOCKET;
            }),
-      With(Table(MakeRow(0xB8, "MPFUboot", {{"bad block detection", 2}})),
-           [](SweepRow& r) { r.pending = "the U-Boot marks of the sweep's bad blocks are not worked out yet"; }),
+      With(Table(MakeRow(0xB8, "MPFUboot", {{"bad block detection", 2}})), UbootMarks),
       With(Table(MakeRow(0xDC, "GMPFNFCIMX35BBT")), StopLeavesTableBlock),
       With(MakeRow(0xE3, "SkipSGBBT", {{"Hardware ECC", 0}}, SkipOracle()),
            [](SweepRow& r) {

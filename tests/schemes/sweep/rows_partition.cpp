@@ -27,6 +27,20 @@ SweepRow QmpV21(SweepRow r) {
   return q;
 }
 
+// The counted table from block 8: a bad block 7 refuses the socket (the
+// matrix has that case) and the first partition is laid out in place, so
+// random bad blocks stay out of blocks 7..15.
+SweepRow NComputing(SweepRow r) {
+  const std::vector<Part> parts = {{8, 15, 7}, {16, 47, 28}};
+  SweepRow q = PartitionRow(r, parts);
+  q.settings = PartitionSettings(parts, "QMP", 2, 0);
+  q.settings.push_back({"QMP Max Partitions", 2});
+  q.settings.push_back({"QMP Data Offset", 0});
+  for (u32 b = 7; b < 16; ++b) q.keep_good.insert(b);
+  q.data_block = q.data_logical = 16;
+  return q;
+}
+
 // The image's header in block 0: a plain partition and two UBI partitions
 // (data logical 1..25), each partition's template page after the header;
 // the layout and the fill blocks are left to the schemes' own tests.
@@ -114,7 +128,7 @@ std::vector<SweepRow> RowsPartition() {
       SmpRow(MakeRow(0xD7, "SkipPartitionV21")),
       PartitionRow(MakeRow(0xD9, "SkipMPFOMAP")),
       PartitionRow(MakeRow(0xDB, "QMPwithSpecialBBM")),
-      Later(QmpV21(MakeRow(0xB6, "NCL30004"))),
+      NComputing(MakeRow(0xB6, "NCL30004")),
       PartitionRow(MakeRow(0xDD, "HarmanMPFV2")),
       // The boot pages of the first partition are the scheme's own.
       With(PartitionRow(MakeRow(0xED, "SkipMPFBTSS")),
@@ -131,15 +145,13 @@ std::vector<SweepRow> RowsPartition() {
                         {{0, 19, 18}, {20, 39, 18}, {40, 62, 20}}),
            [](SweepRow& r) {
              r.keep_good = {63};
-             // On Super-Boost the engine's check of the image's marks meets
-             // the scheme's own ECC bytes ("553 Datafile has invalid bad block
-             // mark: ..."): reported, the kind is left out.
+             // Its on-chip ECC blocks rule Super-Boost out at Initialize; the
+             // sweep's host still pages in mode 4, which the engine refuses.
              r.fpga = kStandard | kAccelerated;
            }),
       UbiBlanks(Ubi(MakeRow(0xFA, "HUMAXUBI"))),
-      // On Super-Boost the device of every socket gets other bytes than on
-      // the standard kind (block 0, page 0, byte 0: 0x90 for 0x00) and the
-      // job passes: reported, the kind is left out.
+      // Its on-chip ECC blocks rule Super-Boost out at Initialize; the
+      // sweep's host still pages in mode 4, which the engine refuses.
       With(PartitionRow(MakeRow(0x103, "SkipMixedECC", {{"Check BB Marker In DataFile", 0}}), QmpParts(), "QMP", 256),
            [](SweepRow& r) { r.fpga = kStandard | kAccelerated; }),
       // The boot loader's partition is written with its own ECC: the

@@ -203,9 +203,8 @@ std::vector<SweepRow> RowsReserved() {
     r.has_generated = true;
     r.gen_page = 7;
     r.sb = SuperBoost::PER_SOCKET;
-    // On Super-Boost the engine's image-mark check raises 553 on block 0's
-    // first page for these two (their standard jobs pass): left to the
-    // standard kinds until that is settled.
+    // Their on-chip ECC blocks rule Super-Boost out at Initialize; the
+    // sweep's host still pages in mode 4, which the engine refuses.
     if (m.id == 0xE6 || m.id == 0xE9) r.fpga = kStandard | kAccelerated;
     rows.push_back(r);
   }
