@@ -583,9 +583,11 @@ bool MtkWctLayout::MakeFSData() {
         g.entry0 = entry0;
         g.first_part = a == 0;
         const u64 next = h + g.head + 1 + g.data;
+        // Every entry names a block of the device: a list longer than the
+        // device is no layout, and is refused before the lists are sized from it.
         const bool fits =
             g.groups >= 1 && g.groups <= kMaxGroups && g.data < g.entries &&
-            g.rvd_start <= g.entries && g.table_size % 2 == 0 &&
+            g.rvd_start <= g.entries && g.entries <= m_dev_blocks && g.table_size % 2 == 0 &&
             g.table_size >= kTableTail + 2ull * g.data &&
             g.table_size <= (u64)m_pages_per_blk * m_mainarea_sz_bytes &&
             h * block_bytes + kRegionHeaderBytes + 4ull * g.entries <= image && next <= end &&

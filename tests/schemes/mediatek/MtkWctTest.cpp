@@ -396,8 +396,9 @@ TEST_F(WctTest, Fmd5Refusals) {
     std::function<void(WctTest&)> edit;
     const char* text;
   };
-  Fdm5Header none, overrun, odd, small;
+  Fdm5Header none, overrun, odd, small, longlist;
   none.groups = 0;
+  longlist.entries = 1025;  // one past the device's 1024 blocks, well inside the image
   overrun.data = 7;
   overrun.entries = 13;
   odd.table = 63;
@@ -410,6 +411,11 @@ TEST_F(WctTest, Fmd5Refusals) {
       {"a region past its partition", overrun, nullptr, "FS region header at block 20 out of range"},
       {"odd table size", odd, nullptr, "FS region header at block 20 out of range"},
       {"table size below the data", small, nullptr, "FS region header at block 20 out of range"},
+      {"an entry list longer than the device", longlist,
+       [](WctTest& t) {  // every listed block valid, so only the length is wrong
+         for (u32 k = 12; k < 1025; ++k) Le32(t.Config().image, 20 * t.B() + 48 + 4 * k, 50u << 8);
+       },
+       "FS region header at block 20 out of range"},
       {"entry outside the device", Fdm5Header(),
        [](WctTest& t) { Le32(t.Config().image, t.B() + 4 + 4 * 7, 1024); },
        "Map table: block 1024 outside the device"},

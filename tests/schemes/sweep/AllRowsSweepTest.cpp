@@ -8,7 +8,9 @@
 //    protocol checker has nothing (the common test main checks it);
 //  - on the accelerated and Super-Boost kinds the row allows, the devices
 //    are byte for byte those of the standard kind, or the Super-Boost job is
-//    refused with the row's error.
+//    refused with the row's error; a row whose engine declines Super-Boost
+//    after Initialize is paged in mode 1 there (the host asks, as a real
+//    host does) and must still give the standard kind's devices.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -46,10 +48,13 @@ class AllRowsSweep : public SweepJob, public ::testing::WithParamInterface<Sweep
       sim::OpResult up = Begin();
       ASSERT_TRUE(up.ok()) << up.Describe();
       EXPECT_EQ(FailedMask(), 0) << "sockets refused at power-up; event log:\n" << Log();
+      if (k == Kind::SUPER_BOOST) {
+        EXPECT_EQ(paging_mode, r.sb == SuperBoost::DECLINED ? 1u : 4u) << "event log:\n" << Log();
+      }
       sim::OpResult e = Erase();
       ASSERT_TRUE(e.ok()) << "erase: " << e.Describe();
       sim::OpResult p = Program(0, n);
-      if (k == Kind::SUPER_BOOST && r.sb != SuperBoost::SAME) {
+      if (k == Kind::SUPER_BOOST && r.sb != SuperBoost::SAME && r.sb != SuperBoost::DECLINED) {
         EXPECT_EQ(enginetest::ErrorOf(p), r.sb == SuperBoost::SHARED
                                               ? "553 buf_p != data_pp[0]"
                                               : "552 SB not compatible with this BBM\n");

@@ -129,6 +129,20 @@ sim::OpResult SweepJob::Begin() {
   if (before_initialize) before_initialize();
   sim::OpResult init = Initialize();
   if (!init.ok()) return init;
+  paging_mode = cfg.host.paging_mode;
+  if (paging_mode == 4) {
+    bool supported = false;
+    sim::OpResult asked = Run([&] {
+      void* out = nullptr;
+      supported = eng->IsSupported(AlgorithmTypes::ALG_SUPPORT_SUPER_BOOST, &out);
+      return 0;
+    });
+    if (!asked.ok()) return asked;
+    if (!supported) {
+      paging_mode = 1;
+      host().SetPagingMode(1);
+    }
+  }
   return PowerUp();
 }
 

@@ -77,8 +77,12 @@ class SweepJob : public enginetest::JobTest {
   void Prepare(const SweepRow& r, Kind k, const std::array<std::vector<u32>, 4>& factory_bad);
   u32 JobBlocksOf(const SweepRow& r) const;
   // Start, Initialize and PowerUp: the first result that is not ok, or
-  // PowerUp's.
+  // PowerUp's. After Initialize, a host set to page in mode 4 asks the
+  // engine whether it supports Super-Boost and pages in mode 1 when it
+  // does not, as a real host does.
   sim::OpResult Begin();
+  // The mode the job's paged operations use (set by Begin).
+  u32 paging_mode = 1;
   static ::testing::AssertionResult DevicesEqual(const KeptDevices& a, const KeptDevices& b);
 };
 
@@ -102,6 +106,9 @@ enum class SuperBoost {
   SAME,        // passes; devices byte for byte as on the standard kind
   SHARED,      // refused: "553 buf_p != data_pp[0]" (scheme-built shared pages)
   PER_SOCKET,  // refused: "552 SB not compatible with this BBM\n"
+  DECLINED,    // the engine answers after Initialize that it does not
+               // support Super-Boost: the host pages in mode 1 and the
+               // devices are byte for byte as on the standard kind
 };
 
 // An area the random bad blocks keep out of beyond `allow` blocks.

@@ -145,15 +145,13 @@ std::vector<SweepRow> RowsPartition() {
                         {{0, 19, 18}, {20, 39, 18}, {40, 62, 20}}),
            [](SweepRow& r) {
              r.keep_good = {63};
-             // Its on-chip ECC blocks rule Super-Boost out at Initialize; the
-             // sweep's host still pages in mode 4, which the engine refuses.
-             r.fpga = kStandard | kAccelerated;
+             // Its on-chip ECC blocks rule Super-Boost out at Initialize.
+             r.sb = SuperBoost::DECLINED;
            }),
       UbiBlanks(Ubi(MakeRow(0xFA, "HUMAXUBI"))),
-      // Its on-chip ECC blocks rule Super-Boost out at Initialize; the
-      // sweep's host still pages in mode 4, which the engine refuses.
+      // Its on-chip ECC blocks rule Super-Boost out at Initialize.
       With(PartitionRow(MakeRow(0x103, "SkipMixedECC", {{"Check BB Marker In DataFile", 0}}), QmpParts(), "QMP", 256),
-           [](SweepRow& r) { r.fpga = kStandard | kAccelerated; }),
+           [](SweepRow& r) { r.sb = SuperBoost::DECLINED; }),
       // The boot loader's partition is written with its own ECC: the
       // oracle and the read cover the other two.
       With(PartitionRow(MakeRow(0x105, "SkipECCBL", {{"Check BB Marker In DataFile", 0}})),

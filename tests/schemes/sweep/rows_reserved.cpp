@@ -203,9 +203,8 @@ std::vector<SweepRow> RowsReserved() {
     r.has_generated = true;
     r.gen_page = 7;
     r.sb = SuperBoost::PER_SOCKET;
-    // Their on-chip ECC blocks rule Super-Boost out at Initialize; the
-    // sweep's host still pages in mode 4, which the engine refuses.
-    if (m.id == 0xE6 || m.id == 0xE9) r.fpga = kStandard | kAccelerated;
+    // Their on-chip ECC blocks rule Super-Boost out at Initialize.
+    if (m.id == 0xE6 || m.id == 0xE9) r.sb = SuperBoost::DECLINED;
     rows.push_back(r);
   }
   {
@@ -225,7 +224,7 @@ std::vector<SweepRow> RowsReserved() {
     // 0xD2 below keeps this build's device for its map page.
     SweepRow r = Base(f.id, f.name, f.id == 0xD2 ? Geo::THIS_BUILD : Geo::KIT);
     if (f.id == 0x107) r.settings.push_back({"ECC store from", 8});
-    if (f.id == 0xD4) r.fpga = kStandard | kAccelerated;  // as 0xE6 above
+    if (f.id == 0xD4) r.sb = SuperBoost::DECLINED;  // as 0xE6 above
     r.oracle = Relocated(Down(2));
     // Its reserve is 24 of 1024 blocks (26 for the header schemes), above
     // the engine's 20: one more bad block still fits (Tera keeps the
@@ -314,7 +313,7 @@ std::vector<SweepRow> RowsReserved() {
       }
       return j.HoldsLayout(dut, l);
     };
-    r.fpga = kStandard | kAccelerated;  // as 0xE6 above
+    r.sb = SuperBoost::DECLINED;  // as 0xE6 above
     // Its front area's reserve is the 5 blocks of its setting.
     r.cells = {{Cell::MAX_BAD, Outcome::REFUSED, "Found too many bad blocks: 20, on DUT3, max allowed is 5 \n"}};
     r.read = ReadPath::OTHER;
