@@ -17,49 +17,13 @@ BBMgr_ICERA_4bitECC::BBMgr_ICERA_4bitECC(u32 dev_blocks, u32 img_blocks, u32 pag
                                          u32 die_avail_start, u32 die_data_start,
                                          u32 die_avail_end, u32 die_data_end, u32 dev_avail_size,
                                          u32 bbmark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, mainarea_sz, spare_sz,
+    : IceraScheme(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, mainarea_sz, spare_sz,
                   flashapi_p, dev_width, die_avail_start, die_data_start, die_avail_end,
-                  die_data_end, dev_avail_size, bbmark_offset),
-      m_Icera(*this, kCodec) {}
+                  die_data_end, dev_avail_size, bbmark_offset, kCodec) {}
 
 BadBlockMgr* BBMgr_ICERA_4bitECC::Construct(BB_SCHEME_PARAMS* p) {
   return ConstructScheme<BBMgr_ICERA_4bitECC>(p);
 }
-
-void BBMgr_ICERA_4bitECC::Initialize() { m_Icera.Initialize(); }
-
-void BBMgr_ICERA_4bitECC::BlockNumTranslate(u32 logical, u32 phys[4]) {
-  m_Icera.Translate(logical, phys);
-}
-
-u32 BBMgr_ICERA_4bitECC::NumBlocksProgGet() { return m_Icera.NumBlocksProgGet(); }
-
-u32 BBMgr_ICERA_4bitECC::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-void BBMgr_ICERA_4bitECC::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
-                                      ImagePageInfo& impi) {
-  m_Icera.PageData(blk, page, mode, data, impi);
-}
-
-int BBMgr_ICERA_4bitECC::BadBlocksReadNotify() { return m_Icera.ReadNotify(); }
-
-bool BBMgr_ICERA_4bitECC::BBMDisturbBlankCheck() { return m_Icera.DisturbBlankCheck(); }
-
-int BBMgr_ICERA_4bitECC::BB_QueryStyle() { return 2; }
-
-int BBMgr_ICERA_4bitECC::BB_InitialHandleBBMark() { return m_Icera.InitialHandleBBMark(); }
-
-int BBMgr_ICERA_4bitECC::BB_TableQueryPage(int idx, int& blk, int& page) {
-  return m_Icera.TableQueryPage(idx, blk, page);
-}
-
-int BBMgr_ICERA_4bitECC::BB_TableAnalyzeResult(int idx, u16** data) {
-  return m_Icera.TableAnalyzeResult(idx, data);
-}
-
-int BBMgr_ICERA_4bitECC::BB_TableGetNumPages() { return m_Icera.TableGetNumPages(); }
-
-int BBMgr_ICERA_4bitECC::BB_GetBadBlockInfo(u8* info) { return m_Icera.GetBadBlockInfo(info); }
 
 BBMgr_ICERA_4bitECC::~BBMgr_ICERA_4bitECC() {
   m_Icera.Free();

@@ -2,14 +2,13 @@
 // table pages carry an 8-byte parity per 528-byte unit, and whose header
 // also records the last block of boot-code copy 3.
 #pragma once
-#include "bbm/BadBlockMgr.h"
-#include "schemes/reserved/IceraLayout.h"
+#include "schemes/reserved/IceraScheme.h"
 
 namespace reserved {
 inline constexpr char kIcera4bitFile[] = "..\\BBMgr_ICERA_4bitECC.cpp";
 }  // namespace reserved
 
-class BBMgr_ICERA_4bitECC : public BadBlockMgr {
+class BBMgr_ICERA_4bitECC : public reserved::IceraScheme {
  public:
   BBMgr_ICERA_4bitECC(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max,
                       u32 mainarea_sz, u32 spare_sz, FlashProgAPI* flashapi_p, u8 dev_width,
@@ -17,29 +16,11 @@ class BBMgr_ICERA_4bitECC : public BadBlockMgr {
                       u32 die_data_end, u32 dev_avail_size, u32 bbmark_offset);
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
-  void Initialize() override;
-  void BlockNumTranslate(u32 logical, u32 phys[4]) override;
-  u32 NumBlocksProgGet() override;
-  u32 NumBlocksReadGet() override;
-  void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
-                   ImagePageInfo& impi) override;
-  int BadBlocksReadNotify() override;
-  bool BBMDisturbBlankCheck() override;
-  int BB_QueryStyle() override;
-  int BB_InitialHandleBBMark() override;
-  int BB_TableQueryPage(int idx, int& blk, int& page) override;
-  int BB_TableAnalyzeResult(int idx, u16** data) override;
-  int BB_TableGetNumPages() override;
-  int BB_GetBadBlockInfo(u8* info) override;
   ~BBMgr_ICERA_4bitECC() override;
-
-  int FindFSPartition(u32 blk) const { return m_Icera.FindFSPartition(blk); }
 
   static u32 CalculateChecksumI4(const u8* data, int len);
   // The parities of every unit of a page, in place.
   int Calculate4bitECC(u8* page);
-
-  reserved::IceraLayout m_Icera;
 
  private:
   static void SpareCode(BadBlockMgr& m, u8* page);
