@@ -318,6 +318,23 @@ TEST_F(Cli, DevicesKeptBetweenRuns) {
   std::vector<u8> demo = sim::DemoImage(60, 8, 2048, 64);
   EXPECT_TRUE(back.compare(0, demo.size(), std::string(demo.begin(), demo.end())) == 0);
   EXPECT_EQ(back.substr(16 * block, block), s1.substr(16 * block, block));
+
+  // A socket outside the job keeps its file as it was; one that had none gets none.
+  std::remove((dev + "/socket4.bin").c_str());
+  const std::string s3 = Slurp(dev + "/socket3.bin");
+  ASSERT_EQ(s3.size(), 64 * block);
+  Output e = Run({"--small-device", "--devices", dev, "--sockets", "1,2", "erase"});
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_TRUE(Slurp(dev + "/socket3.bin") == s3);
+  struct stat st;
+  EXPECT_NE(stat((dev + "/socket4.bin").c_str(), &st), 0);
+  // The erase reached Skt2: the block that held image block 16 reads erased.
+  EXPECT_TRUE(Slurp(dev + "/socket2.bin").compare(18 * block, block, std::string(block, '\xFF')) == 0);
+
+  // An output that cannot be written is a failed run, not a pass.
+  Output w = Run({"--small-device", "--read-out", dir, "program", "read"});
+  EXPECT_EQ(w.status, 4) << w.err;
+  EXPECT_NE(w.err.find("--read-out " + dir + ": write failed"), std::string::npos) << w.err;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(Mm2012Cli, ProgramsTheLayoutWithTheCopyHeadersAndTheInformationPage) {
   const std::string dev = dir + "/dev";
   mkdir(dev.c_str(), 0755);
   const std::string cmd = std::string(NANDPROG_EMULATOR) + " '" + NANDPROG_BIN + "' --no-progress" +
-                          " --scheme 0x11f --settings " + dir + "/mm2012.settings --bad 3:2 --devices " +
+                          " --sockets 3 --scheme 0x11f --settings " + dir + "/mm2012.settings --bad 3:2 --devices " +
                           dev + " >" + dir + "/out 2>&1";
   const int rc = std::system(cmd.c_str());
   std::stringstream out;

@@ -61,7 +61,7 @@ TEST(MtkCli, WritesEachSocketsBootAndPartitionPages) {
   mkdir(dev.c_str(), 0755);
   const std::string cmd = std::string(NANDPROG_EMULATOR) + " '" + NANDPROG_BIN + "' --no-progress" +
                           " --scheme 0x63 --settings " + dir + "/mtk.settings --image " + dir +
-                          "/mtk.img --bad 2:5,17 --devices " + dev + " >" + dir + "/out 2>&1";
+                          "/mtk.img --sockets 2 --bad 2:5,17 --devices " + dev + " >" + dir + "/out 2>&1";
   const int rc = std::system(cmd.c_str());
   std::stringstream out;
   out << std::ifstream(dir + "/out").rdbuf();

@@ -41,7 +41,7 @@ TEST(PanNoMapCli, MovesTheBadBlocksToTheAreaTop) {
   const std::string dev = dir + "/dev";
   mkdir(dev.c_str(), 0755);
   const std::string cmd = std::string(NANDPROG_EMULATOR) + " '" + NANDPROG_BIN +
-                          "' --no-progress --scheme 0x7f --bad 2:5,17 --devices " + dev + " >" +
+                          "' --no-progress --sockets 1,2 --scheme 0x7f --bad 2:5,17 --devices " + dev + " >" +
                           dir + "/out 2>&1";
   const int rc = std::system(cmd.c_str());
   std::stringstream out;

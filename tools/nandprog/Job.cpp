@@ -228,19 +228,28 @@ void Job::LoadDevices() {
   }
 }
 
+void Job::OutputFailed(std::ostream& err, const std::string& what) {
+  err << "nandprog: " << what << "\n";
+  m_output_failed = true;
+}
+
+// Only the job's sockets are saved: a socket outside the job was not touched,
+// so its file (when it had one) still holds what it held.
 void Job::SaveDevices(std::ostream& err) {
   if (m_opt.devices_dir.empty()) return;
   for (int k = 1; k <= 4; ++k) {
+    if (!(m_opt.sockets & (1u << (k - 1)))) continue;
     sim::NandDevice& d = m_bench->Device(sim::InternalSocket(k));
     std::string path = DeviceFile(k), error;
     if (!d.Dump(path, 0, 0, sim::WordOrder::HIGH_FIRST, &error)) {
-      err << "nandprog: " << error << "\n";
+      OutputFailed(err, error);
       continue;
     }
     std::ofstream bad(BadListFile(path), std::ios::trunc);
     std::set<u32> blocks;
     for (const sim::FactoryBadBlock& b : d.FactoryBad()) blocks.insert(b.block);
     for (u32 b : blocks) bad << b << "\n";
+    if (!bad.flush()) OutputFailed(err, BadListFile(path) + ": write failed");
   }
 }
 
@@ -299,12 +308,12 @@ int Job::Run(std::ostream& err) {
     std::vector<u8> back = host.ReadBack(0, host.DeviceSize());
     std::ofstream f(m_opt.read_out, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(back.data()), (std::streamsize)back.size());
-    if (!f) err << "nandprog: --read-out " << m_opt.read_out << ": write failed\n";
+    if (!f) OutputFailed(err, "--read-out " + m_opt.read_out + ": write failed");
   }
   if (!m_opt.trace_path.empty()) {
     std::ofstream f(m_opt.trace_path, std::ios::trunc);
     for (const std::string& l : sim::DebugLines()) f << l;
-    if (!f) err << "nandprog: --trace " << m_opt.trace_path << ": write failed\n";
+    if (!f) OutputFailed(err, "--trace " + m_opt.trace_path + ": write failed");
   }
 
   sim::BenchStatus ds = m_bench->Destroy();
@@ -357,6 +366,9 @@ int Job::Run(std::ostream& err) {
     m_sum.exit_status = EXIT_MODULE_ERROR;
   } else if (!m_sum.failure.empty()) {
     err << "nandprog: " << m_sum.failure << "\n";
+    m_sum.exit_status = EXIT_SIMULATOR;
+  } else if (m_output_failed) {
+    // The job ran, but what it was to leave behind is not all there.
     m_sum.exit_status = EXIT_SIMULATOR;
   } else {
     bool pass = rep.ok();

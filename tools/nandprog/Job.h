@@ -102,6 +102,7 @@ class Job {
   sim::BenchConfig Configure();
   void LoadDevices();
   void SaveDevices(std::ostream& err);
+  void OutputFailed(std::ostream& err, const std::string& what);
   void Collect(const sim::JobReport& rep);
   void ProgressTick(u32 call);
 
@@ -111,6 +112,7 @@ class Job {
   std::vector<u8> m_image;
   bool m_loaded[4] = {false, false, false, false};  // index K - 1
   bool m_progress = false;
+  bool m_output_failed = false;  // a read-out, trace or device file not written
   u32 m_progress_op = ~0u;
   u32 m_progress_calls = 0;
 };

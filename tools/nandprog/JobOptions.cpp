@@ -341,7 +341,7 @@ std::string UsageText() {
        "                         bitflip:SKT:BLOCK:PAGE:BYTE:BIT, stuck-busy:SKT, wrong-id:SKT\n"
        "  --fpga KIND            standard, accelerated (0xF116:5), superboost (0xF117:2) or\n"
        "                         VERSION:REVISION (default standard)\n"
-       "  --devices DIR          load socketK.bin from DIR when present, save the devices there\n"
+       "  --devices DIR          load socketK.bin from DIR when present, save the job's devices there\n"
        "  --read-out FILE        where read writes the image read back\n"
        "  --log FILE             the event log (default: standard output)\n"
        "  --trace FILE           the module's debug channel\n"
@@ -361,7 +361,8 @@ std::string UsageText() {
     << ").\n"
        "\n"
        "Exit status: 0 all active sockets passed, 1 a socket failed, 2 usage or input error,\n"
-       "3 the module raised an error, 4 the handshake or the simulator failed.\n";
+       "3 the module raised an error, 4 the handshake or the simulator failed, or an output file\n"
+       "could not be written.\n";
   return s.str();
 }
 
