@@ -338,7 +338,7 @@ void MtkWctLayout::JobMapsSet() {
     bbm::ProgramMapSet(api, dev, t + m_region_num, dev - (t + m_region_num), false);
     apply();
   }
-  if (m_bFSUsed && Fmd5())
+  if (m_bFSUsed && Fmd5()) {
     for (u32 r = 0; r < m_region_num; ++r) {
       const MtkFdm5Region& g = m_regions[r];
       bbm::ProgramMapSet(api, dev, g.first, g.head, false);
@@ -346,6 +346,16 @@ void MtkWctLayout::JobMapsSet() {
       api->BlockFlagSet(BLOCK_MAP_PROGRAM, g.first + g.head, true);
       apply();
     }
+    // The blocks past the regions are no block of the layout: left in the
+    // job they would all translate onto the device's last block.
+    bool any = false;
+    for (u32 b = m_FS_Start_L; b < dev; ++b)
+      if (OutsideFsRegions(b)) {
+        api->BlockFlagSet(BLOCK_MAP_PROGRAM, b, false);
+        any = true;
+      }
+    if (any) apply();
+  }
   const u32 n = m_num_code_partitions;
   for (u32 i = 0; i < n; ++i) {
     const u32 start = m_dwPartitionStartBlock[i], end = start + m_dwPartitionSize[i];
@@ -368,9 +378,22 @@ bool MtkWctLayout::LeftOut(u32 blk) const {
   if (m_bFSUsed && Fmd5()) {
     for (u32 r = 0; r < m_region_num; ++r)
       if (blk >= m_regions[r].first && blk - m_regions[r].first < m_regions[r].head) return true;
-    return false;
+    return OutsideFsRegions(blk);
   }
   return m_bFSUsed && blk >= PatternFirst() + m_region_num;
+}
+
+bool MtkWctLayout::OutsideFsRegions(u32 blk) const {
+  if (!m_bFSUsed || !Fmd5() || blk < m_FS_Start_L) return false;
+  for (u32 r = 0; r < m_region_num; ++r) {
+    const MtkFdm5Region& g = m_regions[r];
+    if (blk >= g.first && (u64)blk - g.first < (u64)g.head + 1 + g.data) return false;
+  }
+  for (u32 i = 0; i < m_num_code_partitions; ++i) {
+    const u32 start = m_dwPartitionStartBlock[i];
+    if (start != kAbsent && blk >= start && blk - start < m_dwPartitionSize[i]) return false;
+  }
+  return true;
 }
 
 // ---- bad blocks and maps ----

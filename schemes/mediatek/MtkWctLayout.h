@@ -16,6 +16,8 @@
 //   code partitions        at their Start; the gaps after them stay out
 //   FS start .. T-1        the L FS blocks
 //   T .. T+R-1             one pattern block per region; above: out
+//   FMD 5: the FS regions the image describes (their head blocks out);
+//   the blocks past the regions stay out as well
 // The map table at M: the u32 L, then the L region-table values; the page
 // just below M is the pattern page.
 //
@@ -238,6 +240,9 @@ class MtkWctLayout : public BBMgr_Qualcomm {
   bool CodeMap(u32 s, u32* v, char* why, size_t why_len);
   // A block Initialize took out of the program job.
   bool LeftOut(u32 blk) const;
+  // FMD 5: a block from the FS start on that lies in no FS region and no
+  // code partition, so no logical block of the layout is mapped there.
+  bool OutsideFsRegions(u32 blk) const;
   static u32 GoodBlockFrom(BadBlockMgr& m, u32 s, u32 first, u32 nth);
   // V(x): the physical block (FMD 4) or the table index (FMD 5).
   u32 V(u32 s, u32 logical) const;

@@ -138,6 +138,73 @@ inline void WctFmd5Image(std::vector<u8>& img, u64 block) {
   std::copy(table.begin(), table.end(), img.begin() + (size_t)block);
 }
 
+// The blocks of the WCT FMD 5 job (the scheme takes out the header blocks
+// 0, 1, the gap 12..19 and the region's head block 20 of 0..27).
+inline bool WctFmd5InJob(u32 l) { return l >= 2 && l < 28 && !(l >= 12 && l <= 20); }
+// The job's factory bad blocks of socket s.
+inline const std::vector<u32>& WctFmd5Bad(int s) {
+  static const std::vector<u32> bad[4] = {{}, {3}, {5, 17, 65}, {1, 320}};
+  return bad[s];
+}
+// Ex-header copy of block `from`'s bytes as a socket gets it: V(5), V(6) at
+// 32 and 36, V(6) at 72; image_page(b, p) the image's page, phys(l) where
+// the socket holds logical l.
+template <class ImagePage, class Phys>
+std::vector<u8> WctFmd5ExHeader(u32 from, const ImagePage& image_page, const Phys& phys) {
+  std::vector<u8> h = ExHeaderAt1948(image_page(from, 0), image_page(from, 1));
+  Le32(h, 32, phys(5));
+  Le32(h, 36, phys(6));
+  Le32(h, 72, phys(6));
+  return h;
+}
+// What a socket holds for logical l, page p: the image, with the boot
+// page, both ex-header copies, the FOTA header, space and list pages of
+// logical 7 and the mapping-table page; source(l) the block whose bytes
+// ex-header copy l (3 or 4) carries.
+template <class ImagePage, class Phys, class Source>
+std::vector<u8> WctFmd5Want(u32 l, u32 p, const ImagePage& image_page, const Phys& phys, const Source& source) {
+  auto ex_header = [&](u32 copy) { return WctFmd5ExHeader(source(copy), image_page, phys); };
+  std::vector<u8> b = image_page(l, p);
+  if (l == 2 && p == 0) {
+    WctBootPage(b, ExHeaderFold(ex_header(3)), [&](u32 j) { return 2 + j < 5 ? phys(2 + j) : 0; });
+  } else if ((l == 3 || l == 4) && p < 2) {
+    const std::vector<u8> h = ex_header(l);
+    if (p == 0)
+      std::copy(h.begin(), h.begin() + 100, b.begin() + 1948);
+    else
+      std::copy(h.begin() + 100, h.end(), b.begin());
+    NormalSpare(b);
+  } else if (l == 7 && p == 0) {
+    FotaHeader(b);
+  } else if (l == 7 && p == 1) {
+    SpacePage(b, 1, {{phys(9), phys(11), phys(11)}}, std::vector<u8>(16, 0xFF));
+  } else if (l == 7 && p == 2) {
+    for (u32 e = 1; e <= 10; ++e) Le32(b, 16 * e - 8, e == 2 ? phys(9) : 0);
+    Le32(b, 160, 2);
+    NormalSpare(b);
+  } else if (l == 21 && p == 0) {
+    SpecialSpareCodes(b);  // no record on these sockets, no value
+  }
+  return b;
+}
+
+// The job's layout on a socket (physical block -> content of the job kit):
+// blocks [0, blocks) unprogrammed but the job's, logical l at phys(l) with
+// want(l, p) on every page.
+template <class Layout, class Want, class Phys>
+Layout WctFmd5Layout(u32 blocks, u32 pages, const Want& want, const Phys& phys) {
+  using Content = typename Layout::mapped_type;
+  Layout layout;
+  for (u32 b = 0; b < blocks; ++b) layout[b] = Content{};
+  for (u32 l = 0; l < 28; ++l)
+    if (WctFmd5InJob(l)) {
+      std::map<u32, std::vector<u8>> held;
+      for (u32 p = 0; p < pages; ++p) held[p] = want(l, p);
+      layout[phys(l)] = Content{Content::PAGES, 0, held};
+    }
+  return layout;
+}
+
 }  // namespace mtkoracle
 // The WCT FMD 5 job on four sockets with their own bad blocks (DUT1 none,
 // DUT2 block 3, DUT3 blocks 5, 17 and 65, DUT4 blocks 1 and 320): program
@@ -145,49 +212,20 @@ inline void WctFmd5Image(std::vector<u8>& img, u64 block) {
 // and the region's head block 20), erase map 0..63.
 class WctFmd5JobTest : public JobTest {
  protected:
-  static bool InJob(u32 l) { return l >= 2 && l < 28 && !(l >= 12 && l <= 20); }
+  static bool InJob(u32 l) { return mtkoracle::WctFmd5InJob(l); }
   // Where socket s holds logical l (V(l) too: the table is the identity).
   virtual u32 Phys(int s, u32 l) = 0;
   // The block whose bytes ex-header copy l (3 or 4) carries.
   virtual u32 ExHeaderSource(u32 l) = 0;
 
-  // Block l's ex-header as socket s gets it: V(5), V(6) at 32 and 36, V(6)
-  // at 72.
   std::vector<u8> ExHeader(int s, u32 l) {
-    const u32 from = ExHeaderSource(l);
-    std::vector<u8> h = mtkoracle::ExHeaderAt1948(ImagePage(from, 0), ImagePage(from, 1));
-    mtkoracle::Le32(h, 32, Phys(s, 5));
-    mtkoracle::Le32(h, 36, Phys(s, 6));
-    mtkoracle::Le32(h, 72, Phys(s, 6));
-    return h;
+    return mtkoracle::WctFmd5ExHeader(
+        ExHeaderSource(l), [&](u32 b, u32 p) { return ImagePage(b, p); }, [&](u32 x) { return Phys(s, x); });
   }
-  // What socket s holds for logical l, page p: the image, with the boot
-  // page, both ex-header copies, the FOTA header, space and list pages of
-  // logical 7 and the mapping-table page.
   std::vector<u8> Want(int s, u32 l, u32 p) {
-    using namespace mtkoracle;
-    std::vector<u8> b = ImagePage(l, p);
-    if (l == 2 && p == 0) {
-      WctBootPage(b, ExHeaderFold(ExHeader(s, 3)), [&](u32 j) { return 2 + j < 5 ? Phys(s, 2 + j) : 0; });
-    } else if ((l == 3 || l == 4) && p < 2) {
-      const std::vector<u8> h = ExHeader(s, l);
-      if (p == 0)
-        std::copy(h.begin(), h.begin() + 100, b.begin() + 1948);
-      else
-        std::copy(h.begin() + 100, h.end(), b.begin());
-      NormalSpare(b);
-    } else if (l == 7 && p == 0) {
-      FotaHeader(b);
-    } else if (l == 7 && p == 1) {
-      SpacePage(b, 1, {{Phys(s, 9), Phys(s, 11), Phys(s, 11)}}, std::vector<u8>(16, 0xFF));
-    } else if (l == 7 && p == 2) {
-      for (u32 e = 1; e <= 10; ++e) Le32(b, 16 * e - 8, e == 2 ? Phys(s, 9) : 0);
-      Le32(b, 160, 2);
-      NormalSpare(b);
-    } else if (l == 21 && p == 0) {
-      SpecialSpareCodes(b);  // no record on these sockets, no value
-    }
-    return b;
+    return mtkoracle::WctFmd5Want(
+        l, p, [&](u32 b, u32 q) { return ImagePage(b, q); }, [&](u32 x) { return Phys(s, x); },
+        [&](u32 x) { return ExHeaderSource(x); });
   }
 
   // Erase, program and verify with scheme id, P3's attribute given; then
@@ -197,9 +235,8 @@ class WctFmd5JobTest : public JobTest {
     mtkoracle::WctFmd5Settings([&](const std::string& n, u32 v) { Set(n, v); }, p3_attr);
     MakeImage(28);
     mtkoracle::WctFmd5Image(cfg.host.image, (u64)Pages() * PageBytes());
-    const std::vector<u32> bad[4] = {{}, {3}, {5, 17, 65}, {1, 320}};
     for (int s = 0; s < 4; ++s)
-      for (u32 b : bad[s]) MarkFully(s, b);
+      for (u32 b : mtkoracle::WctFmd5Bad(s)) MarkFully(s, b);
     std::set<u32> program, erase;
     for (u32 b = 0; b < 28; ++b) program.insert(b);
     for (u32 b = 0; b < 64; ++b) erase.insert(b);
@@ -210,14 +247,8 @@ class WctFmd5JobTest : public JobTest {
     EraseProgramVerify(28);
     EXPECT_TRUE(FailReports().empty());
     for (int s = 0; s < 4; ++s) {
-      Layout layout;
-      for (u32 b = 0; b < 64; ++b) layout[b] = Nothing();
-      for (u32 l = 0; l < 28; ++l)
-        if (InJob(l)) {
-          std::map<u32, std::vector<u8>> pages;
-          for (u32 p = 0; p < Pages(); ++p) pages[p] = Want(s, l, p);
-          layout[Phys(s, l)] = Pages(pages);
-        }
+      const Layout layout = mtkoracle::WctFmd5Layout<Layout>(
+          64, Pages(), [&](u32 l, u32 p) { return Want(s, l, p); }, [&](u32 l) { return Phys(s, l); });
       EXPECT_TRUE(HoldsLayout(s, layout)) << "socket " << s;
     }
   }

@@ -12,27 +12,17 @@
 
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/mediatek/MtkJobOracle.h"
+#include "tests/schemes/mediatek/MtkWctV306Oracle.h"
 
 namespace enginetest {
 namespace {
 
 using Bytes = std::vector<u8>;
-using mtkoracle::Span;
-
-// Where each socket holds logical blocks: P3's first two logical blocks on
-// its second and third physical blocks, its last on the first.
-const std::vector<Span> kLayout[4] = {
-    {{2, 4, 0}, {5, 6, 3}, {7, 8, 5}, {9, 10, 13}, {11, 11, 12}, {21, 21, 41}, {22, 27, 30}},
-    {{2, 4, 0}, {5, 6, 4}, {7, 8, 6}, {9, 10, 14}, {11, 11, 13}, {21, 21, 41}, {22, 27, 30}},
-    {{2, 4, 0}, {5, 6, 3}, {7, 8, 6}, {9, 10, 14}, {11, 11, 13}, {21, 21, 41}, {22, 27, 30}},
-    {{2, 2, 0}, {3, 4, 2}, {5, 6, 4}, {7, 8, 6}, {9, 10, 14}, {11, 11, 13}, {21, 21, 41},
-     {22, 27, 30}},
-};
 
 // Each ex-header copy carries its own block's bytes.
 class V306Job : public WctFmd5JobTest {
  protected:
-  u32 Phys(int s, u32 l) override { return mtkoracle::PhysIn(kLayout[s], l); }
+  u32 Phys(int s, u32 l) override { return mtkoracle::PhysIn(mtkoracle::V306Layout(s), l); }
   u32 ExHeaderSource(u32 l) override { return l; }
 };
 
