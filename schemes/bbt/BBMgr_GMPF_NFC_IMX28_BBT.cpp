@@ -551,7 +551,9 @@ bool BBMgr_GMPF_NFC_IMX28_BBT::ListRead(u32 s, const u8* page, int idx) {
   const u32 n = m_dwDbbtListCount[s], v = m_dwDbbtCount[s];
   // The generated form first, then the form with 16-bit entries from byte 8.
   const bool generated = n != qmp::kUnused && ld_le32(page + 10) == 0 && ld_le32(page + 14) == n;
-  const bool counted = !generated && v != 0 && page[4] == v;
+  // A counted list's entries (four bytes apart from byte 8) must all lie in
+  // the page: a count running past it is no list.
+  const bool counted = !generated && v != 0 && page[4] == v && 8 + 4 * v <= m_page_sz_bytes;
   if (m_dwDebugLevel > 1)
     Post("Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ", (int)(4 - s), idx,
          (unsigned)v, page[4], page[5], page[6], page[7]);
