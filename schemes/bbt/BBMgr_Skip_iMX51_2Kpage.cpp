@@ -29,7 +29,6 @@ BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(u32 dev_blocks, u32 img_blocks,
                  dev_avail_size, bbmark_offset),
       m_main_bytes(m_page_size * m_dev_word_size),
       m_spare_bytes(m_spare_sz_words * m_dev_word_size),
-      m_page_bytes(m_main_bytes + m_spare_bytes),
       m_block_bytes(m_pages_per_blk * m_main_bytes) {
   m_bbmark_offset = 0;
   u32 offset = 0;

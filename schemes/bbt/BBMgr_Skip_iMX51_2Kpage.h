@@ -64,6 +64,5 @@ class BBMgr_Skip_iMX51_2Kpage : public BBMgr_Skip {
 
   u32 m_main_bytes;
   u32 m_spare_bytes;
-  u32 m_page_bytes;
   u32 m_block_bytes;
 };
