@@ -90,9 +90,8 @@ class Rig : public bbmtest::BbmTest {
     if (m != nullptr) r = Catch([&] { m->Initialize(); });
     Count(r);
     if (m != nullptr && !r.raised) {
-      const std::vector<u32> none[4];
       int up = 0;
-      r = Catch([&] { up = PowerUpSeries(m, none); });
+      r = Catch([&] { up = PowerUpSeries(m, t.bad); });
       Count(r);
       if (!r.raised && up != 0) Count("power-up answered " + std::to_string(up));
       if (!r.raised && up == 0) {
@@ -139,8 +138,10 @@ class DeviceRig : public enginetest::JobTest {
         for (const auto& bp : t.pages) {
           if (at >= size) break;
           std::vector<u8> page(page_bytes, 0xFF);
-          const size_t n = std::min(page_bytes, size - at);
-          std::copy(data + at, data + at + n, page.begin());
+          const size_t place = std::min<size_t>(t.part_at, page_bytes);
+          const size_t room = t.part_bytes != 0 ? std::min<size_t>(t.part_bytes, page_bytes - place) : page_bytes - place;
+          const size_t n = std::min(room, size - at);
+          std::copy(data + at, data + at + n, page.begin() + (long)place);
           at += n;
           for (int d = 0; d < 4; ++d) prog().Device(d)->Poke(Row(bp.first, bp.second), 0, page);
         }

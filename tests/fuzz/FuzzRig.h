@@ -6,6 +6,7 @@
 // own answer (an error it raises, a refusal it reports); a crash, a sanitizer
 // report, a hang or a huge allocation is what the fuzzer looks for.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,20 @@
 namespace fuzz {
 
 using Settings = std::vector<std::pair<std::string, u32>>;
+
+// The MediaTek WCT schemes' partition settings: "Max Partitions", then per
+// partition from 0 its "MTK Partition %d Start", "Size" and "Attribute"
+// from (start, size, attribute), and "Max Blks" 0.
+inline void WctPartitions(Settings& s, const std::vector<std::array<u32, 3>>& parts) {
+  s.push_back({"Max Partitions", (u32)parts.size()});
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string n = "MTK Partition " + std::to_string(i) + " ";
+    s.push_back({n + "Start", parts[i][0]});
+    s.push_back({n + "Size", parts[i][1]});
+    s.push_back({n + "Attribute", parts[i][2]});
+    s.push_back({n + "Max Blks", 0});
+  }
+}
 
 // A scheme that reads a table out of the customer's image.
 struct ImageTable {
@@ -31,12 +46,15 @@ struct ImageTable {
   // Other tables the scheme needs whole, put into the image first: (offset,
   // bytes).
   std::vector<std::pair<size_t, std::vector<u8>>> fixed = {};
+  // The blocks each socket lists as bad at power-up (none by default): the
+  // scheme's replacement paths then run on what the table names.
+  std::vector<u32> bad[4] = {};
 };
 
 // Builds the image (a pattern, the fuzzer's bytes at the table's place),
 // constructs and initialises the scheme and, when it takes the table, runs
-// the power-up series without bad blocks and asks for the pages. Everything
-// the scheme took is freed before the next input.
+// the power-up series with the table's bad blocks and asks for the pages.
+// Everything the scheme took is freed before the next input.
 void RunImageTable(const ImageTable& t, const uint8_t* data, size_t size);
 
 // A scheme that reads its own table back from the devices at power-up.
@@ -50,6 +68,11 @@ struct DeviceTable {
   // Logical blocks programmed after the power-up (the device erased first):
   // a few, enough for the map the table gave to place data.
   u32 program_blocks;
+  // Bytes of the input each page takes (0: a page's worth) and where on the
+  // page they go, the rest of the page erased: for marks a scan reads at
+  // one place of many pages.
+  u32 part_bytes = 0;
+  u32 part_at = 0;
 };
 
 // A whole job on the small job device (64 blocks of 8 pages, four sockets,

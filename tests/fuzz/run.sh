@@ -25,6 +25,14 @@ runs_of() {
     st_bbt) echo 600 ;;
     sg_bbt_v2 | mixed_style_bbmap | gmpf_table | mbbs_bch4_table) echo 800 ;;
     imx_boot_table) echo 1500 ;;
+    # The MediaTek IM file and V306 headers on the small device, the V306
+    # FMD 4 map table on this build's device: about 200 inputs/s each.
+    mtk_v310_im_file | mtk_v306_headers | mtk_v306_fmd4_map_table) echo 3000 ;;
+    imx_hamming_bbt | imx35_bbt) echo 800 ;;
+    imx28_dbbt) echo 400 ;;
+    icera_bitmap) echo 1000 ;;
+    # The engine's page-check scan reads pages of every block for each input.
+    mtk8636_mark | qmp_special_mark) echo 120 ;;
     *) echo 2000 ;;
   esac
 }
