@@ -31,6 +31,10 @@ class PreProgScheme : public BBMgr_Skip {
   using BBMgr_Skip::BBMgr_Skip;
   static std::vector<u32> entries;
   static std::vector<std::array<u32, 4>> phys_of;  // per entry, when given
+  // When set, page 0 of block own_block is the scheme's own page (as a
+  // table scheme's table page), whatever the window holds.
+  static std::vector<u8> own_page;
+  static u32 own_block;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<PreProgScheme>(p); }
   u32 GetNumBlocksPreProg() override { return (u32)entries.size(); }
   u32 GetPreProgBlock(u32 idx, u32 phys[4]) override {
@@ -39,6 +43,11 @@ class PreProgScheme : public BBMgr_Skip {
   }
   void PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
                    ImagePageInfo& impi) override {
+    if (!own_page.empty() && blk == own_block && page == 0) {
+      mode = DATA_MODE_SAME_FOR_ALL;
+      for (int s = 0; s < 4; ++s) data[s] = own_page.data();
+      return;
+    }
     if (blk < m_img_blocks) return BBMgr_Skip::PageDataGet(blk, page, mode, data, impi);
     mode = DATA_MODE_SAME_FOR_ALL;
     for (int s = 0; s < 4; ++s) data[s] = impi.beg_data_p + page * m_page_sz_bytes;
@@ -53,6 +62,8 @@ class PreProgScheme : public BBMgr_Skip {
 };
 std::vector<u32> PreProgScheme::entries;
 std::vector<std::array<u32, 4>> PreProgScheme::phys_of;
+std::vector<u8> PreProgScheme::own_page;
+u32 PreProgScheme::own_block = 0;
 
 class PreProg : public PowerTest {
  protected:
@@ -157,6 +168,10 @@ class PreProgJob : public JobTest {
     // The engine's layout is the small device's too: the pass looks up its
     // entries there.
     rec.sects = const_cast<DEVSECTORS*>(cfg.host.sectors);
+  }
+  void TearDown() override {
+    PreProgScheme::own_page.clear();
+    JobTest::TearDown();
   }
   void StartWith(const std::vector<u32>& entries, const std::vector<std::array<u32, 4>>& phys) {
     PreProgScheme::Register();
@@ -298,6 +313,54 @@ TEST_F(PreProgJob, AStoppedPassIsFinishedByTheNextProgram) {
     EXPECT_TRUE(Untouched(d, 10));
   }
   EXPECT_TRUE(MainWalkHolds(10));
+}
+
+// An entry past the image that the map selects and the walk reaches, with
+// the scheme's own page 0 (as a table block on top of an image that stops
+// below it): the pass writes it whole and leaves it in the map, the walk
+// writes the same again from the host's erased padding. So a stop right
+// after the pass leaves it as the whole job does, and the walk's blocks
+// untouched.
+TEST_F(PreProgJob, PastImageEntryInTheWalkEndsAsTheWholeJobWhenStoppedAfterThePass) {
+  const u32 entry = 50, walked = 51;
+  PreProgScheme::own_block = entry;
+  // Its spare area erased, as the image mark check wants.
+  PreProgScheme::own_page.assign(kPageBytes, 0xFF);
+  for (u32 i = 0; i < 2048; ++i) PreProgScheme::own_page[i] = (u8)(0x5A ^ i);
+  std::vector<std::vector<u8>> want(Pages(), std::vector<u8>(kPageBytes, 0xFF));
+  want[0] = PreProgScheme::own_page;
+  auto holds_entry = [&](int d) -> ::testing::AssertionResult {
+    for (u32 p = 0; p < Pages(); ++p)
+      if (!Programmed(d, entry, p) || DevicePage(d, entry, p) != want[p])
+        return ::testing::AssertionFailure() << "DUT " << d + 1 << " page " << p;
+    return ::testing::AssertionSuccess();
+  };
+
+  StartWith({entry}, {});
+  sim::OpResult r = Program(0, walked);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(Selected(entry));
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_TRUE(holds_entry(d));
+    for (u32 l = 0; l < kJobImageBlocks; ++l) EXPECT_TRUE(Holds(d, l, l));
+  }
+  r = Verify(0, walked);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FailReports().empty());
+
+  Stop();
+  StartWith({entry}, {});
+  host().SetStopFromCall(host().StopChecks() + 2);  // the walk's first block
+  r = Program(0, walked);
+  ASSERT_FALSE(r.error_raised) << r.Describe();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(FailedMask(), 0);
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_TRUE(holds_entry(d));
+    EXPECT_TRUE(Untouched(d, 0));
+  }
 }
 
 // An entry the layout does not hold is written with 0xFF, never with

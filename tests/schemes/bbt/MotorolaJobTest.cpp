@@ -12,24 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "ecc/hamming.h"
+#include "tests/schemes/bbt/MotorolaOracle.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/SmallLayout.h"
 
 namespace enginetest {
 namespace {
 
-const char* const kMarkers[5] = {"fN0i", "bB0t", "t1Bb", "bB0m", "m1Bb"};
-
-// What one socket must hold: image blocks that moved into the reserve, the
-// five table blocks from NFI to BBM1, and the main bytes of its table page
-// and its map page that are not FF.
-struct Expected {
-  std::map<u32, u32> moved;
-  std::vector<u32> tables;
-  std::map<u32, u8> bbt;
-  std::map<u32, u8> bbm;
-};
+using motorolatest::Expected;
 
 class MotoJob : public JobTest {
  protected:
@@ -45,44 +35,19 @@ class MotoJob : public JobTest {
     MakeImage();
   }
 
-  // Page 0 of table t (0 NFI .. 4 BBM1): the main bytes, the unit codes at
-  // spare 40 + 3u, spare byte 1 = 00 and the marker.
-  std::vector<u8> TablePage0(const Expected& e, u32 t) {
-    std::vector<u8> page(PageBytes(), 0xFF);
-    for (const auto& b : t >= 3 ? e.bbm : e.bbt) page[b.first] = b.second;
-    for (u32 u = 0; u < 4; ++u) EXPECT_TRUE(ecc::MotorolaCode512(&page[512 * u], &page[2048 + 40 + 3 * u], 1));
-    page[2049] = 0x00;
-    std::copy(kMarkers[t], kMarkers[t] + 4, page.end() - 4);
-    return page;
-  }
-
   // The job, then dut's device and what a read of logical 0..59 gives.
   void ExpectSocket(int d, const Expected& e) {
     SCOPED_TRACE("DUT " + std::to_string(d + 1));
-    const std::vector<u8> ff(PageBytes(), 0xFF);
     const std::vector<u32> marked = MarkedBlocks(d);
     const std::set<u32> bad(marked.begin(), marked.end());
-    Layout l;
-    for (u32 b = 0; b < Blocks(); ++b)
-      if (!bad.count(b)) l[b] = Nothing();
-    for (u32 img = 0; img < 55; ++img) {
-      const auto it = e.moved.find(img);
-      l[it == e.moved.end() ? img : it->second] = Img(img);
-    }
-    for (u32 t = 0; t < 5; ++t) {
-      std::map<u32, std::vector<u8>> pages = {{0, TablePage0(e, t)}};
-      for (u32 p = 1; p < Pages(); ++p) pages[p] = ff;
-      l[e.tables[t]] = Pages(pages);
-    }
-    EXPECT_TRUE(HoldsLayout(d, l));
+    EXPECT_TRUE(HoldsLayout(d, motorolatest::ExpectedLayout<Layout>(e, bad, Blocks(), Pages(), PageBytes())));
     for (u32 b = 60; b < 64; ++b)
       if (!bad.count(b)) {
         EXPECT_GT(prog().Device(d)->ErasesOf(b), 0u) << b;
       }
     for (u32 b : marked) EXPECT_TRUE(KeepsFullMark(d, b)) << b;
     EXPECT_TRUE(ReadsBack(d, 0, 60, [&](u32 lb, u32 p) {
-      if (lb < 55) return ImagePage(lb, p);
-      return p == 0 ? TablePage0(e, lb - 55) : ff;
+      return motorolatest::ReadOut(e, lb, p, PageBytes(), [this](u32 b, u32 q) { return ImagePage(b, q); });
     }));
   }
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/schemes/bbt/Bbt0Oracle.h"
+#include "tests/schemes/bbt/Imx28Oracle.h"
 #include "tests/schemes/kit/Imx28Pages.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/SmallLayout.h"
@@ -20,7 +21,6 @@ namespace enginetest {
 namespace {
 
 using bbt0test::Bytes;
-using imx28test::Le32;
 
 class Imx28Job : public JobTest {
  protected:
@@ -29,7 +29,7 @@ class Imx28Job : public JobTest {
     Set("Bad block handling type", 0x119);
     Set("bad block detection", 2);
     Set("iMX DBBT Create?", 1);
-    for (const auto& s : bbt0test::PartitionSettings({{0, 3, 4}, {4, 7, 4}, {8, 63, 50}})) Set(s.first, s.second);
+    for (const auto& s : bbt0test::PartitionSettings(imx28test::JobParts())) Set(s.first, s.second);
     UseSmallJobDevice();
     rec.sects = SmallDeviceSectors();
     UseMarkedPreset();
@@ -46,42 +46,12 @@ class Imx28Job : public JobTest {
     const std::vector<std::string>& log = EventLog();
     return std::find(log.begin(), log.end(), line) != log.end();
   }
-  // Boot area in place (the DBBT blocks' pages 0 and 4 as the device holds
-  // them, checked separately), partition 3 skip-mapped up to its End.
   Layout Expected(int d, const std::set<u32>& bad) {
-    Layout l;
-    for (u32 b = 0; b < 8; ++b) {
-      if (bad.count(b)) {
-        l[b] = Nothing();
-        continue;
-      }
-      if (b < 4) {
-        l[b] = Img(b);
-        continue;
-      }
-      std::map<u32, std::vector<u8>> pages;
-      for (u32 p = 0; p < Pages(); ++p) pages[p] = p == 0 || p == 4 ? DevicePage(d, b, p) : ImagePage(b, p);
-      l[b] = Pages(pages);
-    }
-    u32 phys = 8;
-    for (u32 img = 8; img < 64; ++img, ++phys) {
-      while (bad.count(phys)) ++phys;
-      if (phys < 64) l[phys] = Img(img);
-    }
-    return l;
+    return imx28test::Expected<Layout>(
+        bad, Pages(), [&](u32 b, u32 p) { return DevicePage(d, b, p); }, [&](u32 b, u32 p) { return ImagePage(b, p); });
   }
-  // The socket's header and list pages name its bad blocks.
   void ExpectDbbt(int d, const std::set<u32>& bad) {
-    const std::vector<u32> list(bad.begin(), bad.end());
-    for (u32 b = 4; b < 8; ++b) {
-      if (bad.count(b)) continue;
-      SCOPED_TRACE("block " + std::to_string(b));
-      const std::vector<u8> head = DevicePage(d, b, 0), page = DevicePage(d, b, 4);
-      EXPECT_EQ(Bytes(head, 14, 4), (std::vector<u8>{0x44, 0x42, 0x42, 0x54}));
-      EXPECT_EQ(Bytes(head, 22, 4), Le32((u32)list.size()));
-      EXPECT_EQ(Bytes(page, 14, 4), Le32((u32)list.size()));
-      for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(Bytes(page, 18 + 4 * k, 4), Le32(list[k]));
-    }
+    EXPECT_TRUE(imx28test::DbbtHolds(bad, [&](u32 b, u32 p) { return DevicePage(d, b, p); }));
   }
 };
 

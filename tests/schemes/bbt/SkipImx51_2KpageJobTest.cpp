@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ecc/bch.h"
-#include "tests/schemes/bbt/Bbt0Oracle.h"
+#include "tests/schemes/bbt/SkipImx51_2KpageOracle.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/Oracles.h"
 
@@ -42,13 +41,7 @@ class Imx51_2KJob : public JobTest {
   // The table page the format gives: the socket's bitmap, the signature, the
   // code of bytes 0..519.
   std::vector<u8> TablePage(const std::set<u32>& bad, bool bbt0) {
-    std::vector<u8> page(PageBytes(), 0xFF);
-    for (u32 b : bad) page[b / 4] &= (u8) ~(3u << (2 * (b % 4)));
-    const std::vector<u8> sig = bbt0 ? bbt0test::kMainSig : bbt0test::kMirrorSig;
-    std::copy(sig.begin(), sig.end(), page.begin() + 512);
-    page[516] = 0x01;
-    ecc::Imx51Code8(page.data(), page.data() + 520);
-    return page;
+    return imx51_2ktest::TablePage(bad, bbt0, PageBytes());
   }
 };
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ecc/bch.h"
 #include "sim/NandFault.h"
 #include "tests/schemes/bbt/Bbt0Oracle.h"
+#include "tests/schemes/bbt/StSkipBbtOracle.h"
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/SmallLayout.h"
 
@@ -51,9 +51,7 @@ class StJob : public JobTest {
       while (bad.count(phys)) ++phys;
       l[phys] = Img(img);
     }
-    std::vector<u8> table(PageBytes(), 0xFF);
-    for (u32 b : bad) table[b / 4] &= (u8) ~(3u << (2 * (b % 4)));
-    ASSERT_TRUE(ecc::StPageCode(table.data(), table.size(), 2048));
+    const std::vector<u8> table = stskiptest::TablePage(bad, PageBytes());
     const u32 main = d == 3 ? 62 : 63, mirror = main - 1;
     for (u32 b : {main, mirror}) {
       const std::vector<u8> sig = DevicePage(d, b, 7);

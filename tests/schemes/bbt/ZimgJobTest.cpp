@@ -20,12 +20,10 @@
 namespace enginetest {
 namespace {
 
-struct Part {
-  u32 start, end, length;
-};
-const Part kParts[4] = {{0, 9, 8}, {10, 29, 16}, {30, 49, 16}, {50, 59, 8}};
-const u32 kTotalBlocks = 5;
-const u32 kSwVersion = 0x0102;
+using zimgtest::kParts;
+using zimgtest::kSwVersion;
+using zimgtest::kTotalBlocks;
+using zimgtest::Part;
 
 class ZimgJob : public JobTest {
  protected:
@@ -48,39 +46,10 @@ class ZimgJob : public JobTest {
     const std::vector<u32> b = MarkedBlocks(d);
     return std::set<u32>(b.begin(), b.end());
   }
-  static u32 TopGood(const std::set<u32>& bad, u32 k) {
-    for (u32 b = 64; b > 0; --b)
-      if (!bad.count(b - 1) && --k == 0) return b - 1;
-    return ~0u;
-  }
-  // The head of a socket: entries 3 + i of partition 2 against its first
-  // block, both heads alike.
-  static std::vector<u8> Head(const std::set<u32>& bad) {
-    std::vector<u32> entries;
-    const u32 first = kit::KthGood(bad, 0, 10);
-    for (u32 i = 0; i < kTotalBlocks; ++i) entries.push_back(kit::KthGood(bad, 3 + i, 10) - first);
-    return zimgtest::HeadOf(kSwVersion, entries);
-  }
-  // Every block: the partitions' data past the bad blocks, the head pages
-  // in the first three blocks of partitions 2 and 3, the table page and the
-  // image's pages above it in the two highest good blocks; nothing else.
+  static u32 TopGood(const std::set<u32>& bad, u32 k) { return zimgtest::TopGood(bad, k); }
+  static std::vector<u8> Head(const std::set<u32>& bad) { return zimgtest::Head(bad); }
   Layout Expected(const std::set<u32>& bad) {
-    Layout l;
-    for (u32 b = 0; b < 64; ++b) l[b] = Nothing();
-    const std::vector<u8> head = Head(bad);
-    std::map<u32, std::vector<u8>> head_pages;
-    for (u32 p = 0; p < 64; ++p) head_pages[p] = zimgtest::HeadPage(head, p);
-    for (const Part& part : kParts)
-      for (u32 j = 0; j < part.length; ++j) {
-        const bool is_head = (part.start == 10 || part.start == 30) && j < 3;
-        l[kit::KthGood(bad, j, part.start)] = is_head ? Pages(head_pages) : Img(part.start + j);
-      }
-    for (u32 k = 1; k <= 2; ++k) {
-      std::map<u32, std::vector<u8>> pages{{0, zimgtest::TablePageOf(bad, k == 2)}};
-      for (u32 p = 1; p < 64; ++p) pages[p] = ImagePage(64 - k, p);
-      l[TopGood(bad, k)] = Pages(pages);
-    }
-    return l;
+    return zimgtest::Expected<Layout>(bad, [this](u32 b, u32 p) { return ImagePage(b, p); });
   }
   // read: also Read every partition's blocks back from the device.
   void ExpectDevice(int d, const std::set<u32>& bad, bool read) {
@@ -94,8 +63,7 @@ class ZimgJob : public JobTest {
     const std::vector<u8> head = Head(bad);
     for (const Part& part : kParts)
       EXPECT_TRUE(ReadsBack(d, part.start, part.length, [&](u32 lb, u32 p) {
-        const bool is_head = (part.start == 10 || part.start == 30) && lb < part.start + 3;
-        return is_head ? zimgtest::HeadPage(head, p) : ImagePage(lb, p);
+        return zimgtest::ReadOut(head, lb, p, [this](u32 b, u32 q) { return ImagePage(b, q); });
       })) << part.start;
   }
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/endian.h"
 #include "platform/types.h"
 #include "tests/schemes/bbt/Bbt0Oracle.h"
+#include "tests/schemes/kit/Oracles.h"
 
 namespace zimgtest {
 
@@ -86,6 +88,64 @@ inline std::vector<u8> TablePageOf(const std::set<u32>& bad, bool mirror) {
   spare[12] = 0x01;
   page.insert(page.end(), spare.begin(), spare.end());
   return page;
+}
+
+// The job of the scheme's job test and the sweep: four partitions on 64
+// blocks of 64 pages, the heads from partition 2 on, five head entries.
+struct Part {
+  u32 start, end, length;
+};
+inline constexpr Part kParts[4] = {{0, 9, 8}, {10, 29, 16}, {30, 49, 16}, {50, 59, 8}};
+inline constexpr u32 kTotalBlocks = 5;
+inline constexpr u32 kSwVersion = 0x0102;
+
+// The k-th (1-based) highest good block of the 64.
+inline u32 TopGood(const std::set<u32>& bad, u32 k) {
+  for (u32 b = 64; b > 0; --b)
+    if (!bad.count(b - 1) && --k == 0) return b - 1;
+  return ~0u;
+}
+// The head of a socket: entries 3 + i of partition 2 against its first
+// block, both heads alike.
+inline std::vector<u8> Head(const std::set<u32>& bad) {
+  std::vector<u32> entries;
+  const u32 first = kit::KthGood(bad, 0, 10);
+  for (u32 i = 0; i < kTotalBlocks; ++i) entries.push_back(kit::KthGood(bad, 3 + i, 10) - first);
+  return HeadOf(kSwVersion, entries);
+}
+// Every block: the partitions' data past the bad blocks, the head pages
+// in the first three blocks of partitions 2 and 3, the table page and the
+// image's pages above it in the two highest good blocks; nothing else.
+// Layout is the job kit's layout (physical block -> content); image_page(b,
+// p) the image's page.
+template <class Layout, class ImagePage>
+Layout Expected(const std::set<u32>& bad, const ImagePage& image_page) {
+  using Content = typename Layout::mapped_type;
+  Layout l;
+  for (u32 b = 0; b < 64; ++b) l[b] = Content{};
+  const std::vector<u8> head = Head(bad);
+  std::map<u32, std::vector<u8>> head_pages;
+  for (u32 p = 0; p < 64; ++p) head_pages[p] = HeadPage(head, p);
+  for (const Part& part : kParts)
+    for (u32 j = 0; j < part.length; ++j) {
+      const bool is_head = (part.start == 10 || part.start == 30) && j < 3;
+      l[kit::KthGood(bad, j, part.start)] =
+          is_head ? Content{Content::PAGES, 0, head_pages} : Content{Content::IMAGE, part.start + j, {}};
+    }
+  for (u32 k = 1; k <= 2; ++k) {
+    std::map<u32, std::vector<u8>> pages{{0, TablePageOf(bad, k == 2)}};
+    for (u32 p = 1; p < 64; ++p) pages[p] = image_page(64 - k, p);
+    l[TopGood(bad, k)] = Content{Content::PAGES, 0, pages};
+  }
+  return l;
+}
+// What a read of logical page (lb, p) gives: the socket's head page in a
+// head block, the image elsewhere.
+template <class ImagePage>
+std::vector<u8> ReadOut(const std::vector<u8>& head, u32 lb, u32 p, const ImagePage& image_page) {
+  for (const Part& part : kParts)
+    if ((part.start == 10 || part.start == 30) && lb >= part.start && lb < part.start + 3) return HeadPage(head, p);
+  return image_page(lb, p);
 }
 
 }  // namespace zimgtest

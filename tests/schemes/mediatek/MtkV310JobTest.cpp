@@ -19,10 +19,6 @@ namespace {
 using Bytes = std::vector<u8>;
 using mtkoracle::ImBuilder;
 using mtkoracle::kBad;
-using mtkoracle::Ld32;
-using mtkoracle::Le16;
-using mtkoracle::Le32;
-using mtkoracle::Placement;
 
 constexpr u32 kBlocks = 22;  // the job's logical blocks: the fixture ends at 21
 
@@ -49,44 +45,9 @@ class V310Job : public JobTest {
       for (u32 b : kBad[s]) prog().Device(s)->Poke(Row(b, 0), 512, {0x00, 0x00});
   }
 
-  // What socket s's device holds for logical block l, page p.
-  Bytes Want(int s, u32 l, u32 p) {
-    if (l == 0)
-      return p == 0 ? mtkoracle::RemarkPage("REMARKED BLOCK", 0x1234, false)
-                    : Bytes(PageBytes(), 0xFF);
-    Bytes b = ImagePage(l, p);
-    bool rebuilt = true;
-    if (l == 1 && p == 1) {  // the layout page
-      Le32(b, 12, 8), Le32(b, 16, 24), Le32(b, 28, 8), Le32(b, 32, 24);
-    } else if (l == 4 && p == 0) {  // CBR
-      Le32(b, 64, 3);
-    } else if (l == 4 && p == 2) {  // code list
-      Le32(b, 20, 2), Le32(b, 24, 3), Le32(b, 28, 6), Le32(b, 52, 56), Le32(b, 56, 95);
-    } else if (l == 4 && p == 3) {  // space
-      Le32(b, 8, 7), Le32(b, 12, s == 2 ? 10 : 9), Le32(b, 16, 11);
-      for (u32 w = 32; w <= 35; ++w) Le32(b, 4 * w, 0xFFFFFFFFu);
-      u32 sum = 0;
-      for (u32 w = 0; w < 67; ++w) sum += Ld32(b, 4 * w);
-      Le32(b, 4 * 67, sum);
-    } else if (l == 8 && p == 0) {  // code map of I1
-      Le32(b, 0, s == 2 ? 9 : 8), Le32(b, 4, s == 2 ? 10 : 9), Le32(b, 8, 0xFFFFFFFFu);
-    } else if (l == 17 && p == 0 && s == 2) {  // the FS table, with the spare of group 1
-      Le16(b, 2, 2), Le16(b, 50, 3);
-    } else {
-      rebuilt = false;
-    }
-    Bytes out = mtkoracle::SectorLayout(b, mtkoracle::kMain);
-    if (rebuilt) mtkoracle::UnitCodes(out, false);
-    return out;
-  }
   ::testing::AssertionResult HoldsPlacement(int s) {
-    Layout layout;
-    for (const auto& e : Placement(s)) {
-      std::map<u32, Bytes> pages;
-      for (u32 p = 0; p < Pages(); ++p) pages[p] = Want(s, e.first, p);
-      layout[e.second] = Pages(pages);
-    }
-    return HoldsLayout(s, layout);
+    return HoldsLayout(s, mtkoracle::FixtureLayout<Layout>(s, Pages(), PageBytes(),
+                                                            [this](u32 b, u32 p) { return ImagePage(b, p); }));
   }
 };
 

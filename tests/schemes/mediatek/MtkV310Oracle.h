@@ -136,5 +136,51 @@ inline std::vector<u8> RemarkPage(const std::string& text, u16 value, bool wide,
   return p;
 }
 
+// What socket s's device holds for logical block l, page p after the
+// fixture's job (kBad's sockets, the fixture's image); image_page(b, p) the
+// image's page.
+template <class ImagePage>
+std::vector<u8> FixtureWant(int s, u32 l, u32 p, u32 page_bytes, const ImagePage& image_page) {
+  using Bytes = std::vector<u8>;
+  if (l == 0) return p == 0 ? RemarkPage("REMARKED BLOCK", 0x1234, false) : Bytes(page_bytes, 0xFF);
+  Bytes b = image_page(l, p);
+  bool rebuilt = true;
+  if (l == 1 && p == 1) {  // the layout page
+    Le32(b, 12, 8), Le32(b, 16, 24), Le32(b, 28, 8), Le32(b, 32, 24);
+  } else if (l == 4 && p == 0) {  // CBR
+    Le32(b, 64, 3);
+  } else if (l == 4 && p == 2) {  // code list
+    Le32(b, 20, 2), Le32(b, 24, 3), Le32(b, 28, 6), Le32(b, 52, 56), Le32(b, 56, 95);
+  } else if (l == 4 && p == 3) {  // space
+    Le32(b, 8, 7), Le32(b, 12, s == 2 ? 10 : 9), Le32(b, 16, 11);
+    for (u32 w = 32; w <= 35; ++w) Le32(b, 4 * w, 0xFFFFFFFFu);
+    u32 sum = 0;
+    for (u32 w = 0; w < 67; ++w) sum += Ld32(b, 4 * w);
+    Le32(b, 4 * 67, sum);
+  } else if (l == 8 && p == 0) {  // code map of I1
+    Le32(b, 0, s == 2 ? 9 : 8), Le32(b, 4, s == 2 ? 10 : 9), Le32(b, 8, 0xFFFFFFFFu);
+  } else if (l == 17 && p == 0 && s == 2) {  // the FS table, with the spare of group 1
+    Le16(b, 2, 2), Le16(b, 50, 3);
+  } else {
+    rebuilt = false;
+  }
+  Bytes out = SectorLayout(b, kMain);
+  if (rebuilt) UnitCodes(out, false);
+  return out;
+}
+// Every block the fixture's job programs on socket s, as a job-kit layout
+// (physical block -> content).
+template <class Layout, class ImagePage>
+Layout FixtureLayout(int s, u32 pages, u32 page_bytes, const ImagePage& image_page) {
+  using Content = typename Layout::mapped_type;
+  Layout layout;
+  for (const auto& e : Placement(s)) {
+    std::map<u32, std::vector<u8>> held;
+    for (u32 p = 0; p < pages; ++p) held[p] = FixtureWant(s, e.first, p, page_bytes, image_page);
+    layout[e.second] = Content{Content::PAGES, 0, held};
+  }
+  return layout;
+}
+
 }  // namespace mtkoracle
 }  // namespace enginetest

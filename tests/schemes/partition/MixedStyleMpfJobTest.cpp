@@ -24,10 +24,7 @@ namespace {
 
 using mixedtest::TablePage;
 
-struct Part {
-  u32 start, end, length, style;
-};
-const Part kParts[] = {{0, 19, 18, 1}, {20, 29, 10, 0}, {30, 39, 2, 3}, {40, 63, 2, 2}};
+const std::vector<mixedtest::JobPart>& kParts = mixedtest::JobParts();
 
 class MixedJob : public JobTest {
  protected:
@@ -67,33 +64,25 @@ class MixedJob : public JobTest {
     return std::find(log.begin(), log.end(), line) != log.end();
   }
   // The physical block of image block l on a socket with these bad blocks.
-  static u32 Placed(u32 l, const std::set<u32>& bad) {
-    if (l < 18) return kit::KthGood(bad, l, 0);
-    if (l < 62) return l;
-    // Style 2: the good blocks counted down from End, image 63 first.
-    std::vector<u32> good;
-    for (u32 b = 64; b-- > 40;)
-      if (!bad.count(b)) good.push_back(b);
-    return good[63 - l];
-  }
+  static u32 Placed(u32 l, const std::set<u32>& bad) { return mixedtest::Placed(l, bad); }
   std::vector<u8> Table(u32 l, const std::set<u32>& bad) {
     return TablePage(ImagePage(l, 0), std::vector<u32>(bad.begin(), bad.end()), 0, 2048, 64, l == 63);
   }
   // The layout of a socket whose bad blocks are bad (the table's listing).
   Layout Expected(const std::set<u32>& bad) {
     Layout out;
-    for (u32 l = 0; l < 18; ++l) out[Placed(l, bad)] = Img(l);
-    for (u32 l = 20; l < 30; ++l) out[l] = bad.count(l) ? Nothing() : Img(l);
-    for (u32 l : {30u, 31u, 62u, 63u}) {
-      const u32 at = Placed(l, bad);
-      if (bad.count(at)) {
-        out[at] = Nothing();
-        continue;
+    for (const auto& e : mixedtest::JobLayout(bad)) {
+      const mixedtest::Held& h = e.second;
+      if (!h.image) {
+        out[e.first] = Nothing();
+      } else if (!h.table) {
+        out[e.first] = Img(h.logical);
+      } else {
+        std::map<u32, std::vector<u8>> pages;
+        pages[0] = Table(h.logical, bad);
+        for (u32 p = 1; p < Pages(); ++p) pages[p] = ImagePage(h.logical, p);
+        out[e.first] = Pages(pages);
       }
-      std::map<u32, std::vector<u8>> pages;
-      pages[0] = Table(l, bad);
-      for (u32 p = 1; p < Pages(); ++p) pages[p] = ImagePage(l, p);
-      out[at] = Pages(pages);
     }
     return out;
   }

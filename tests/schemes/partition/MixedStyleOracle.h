@@ -4,9 +4,12 @@
 // module's code.
 #pragma once
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "platform/types.h"
+#include "tests/schemes/kit/Oracles.h"
 
 namespace mixedtest {
 
@@ -76,6 +79,50 @@ inline std::vector<u8> TablePage(std::vector<u8> img, const std::vector<u32>& ba
     std::copy(par.begin(), par.end(), unit + 518);
   }
   return img;
+}
+
+// ---- the layout of the four-partition job on the small device ----
+//   P1 {0, 19, 18} skip bb   P2 {20, 29, 10} none   P3 {30, 39, 2} BB map none
+//   P4 {40, 63, 2} BB map skip
+
+struct JobPart {
+  u32 start, end, length, style;
+};
+inline const std::vector<JobPart>& JobParts() {
+  static const std::vector<JobPart> parts = {{0, 19, 18, 1}, {20, 29, 10, 0}, {30, 39, 2, 3}, {40, 63, 2, 2}};
+  return parts;
+}
+
+// The physical block of image block l on a socket with these bad blocks.
+inline u32 Placed(u32 l, const std::set<u32>& bad) {
+  if (l < 18) return kit::KthGood(bad, l, 0);
+  if (l < 62) return l;
+  // Style 2: the good blocks counted down from End, image 63 first.
+  std::vector<u32> good;
+  for (u32 b = 64; b-- > 40;)
+    if (!bad.count(b)) good.push_back(b);
+  return good[63 - l];
+}
+
+// What one block of the layout holds: image block `logical` (with the
+// table page over its page 0 when `table`), or nothing when `image` is
+// false (a bad block where the image block was due).
+struct Held {
+  bool image;
+  u32 logical;
+  bool table;
+};
+// The blocks a socket whose bad blocks are `bad` (the table's listing)
+// holds, by physical block; the others are left out.
+inline std::map<u32, Held> JobLayout(const std::set<u32>& bad) {
+  std::map<u32, Held> out;
+  for (u32 l = 0; l < 18; ++l) out[Placed(l, bad)] = {true, l, false};
+  for (u32 l = 20; l < 30; ++l) out[l] = {!bad.count(l), l, false};
+  for (u32 l : {30u, 31u, 62u, 63u}) {
+    const u32 at = Placed(l, bad);
+    out[at] = {!bad.count(at), l, true};
+  }
+  return out;
 }
 
 }  // namespace mixedtest

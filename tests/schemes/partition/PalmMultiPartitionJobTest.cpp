@@ -11,13 +11,14 @@
 
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/Oracles.h"
+#include "tests/schemes/partition/PalmLayout.h"
 
 namespace enginetest {
 namespace {
 
 constexpr u32 kWindow = 48;
 
-bool Reserve(u32 l) { return l == 6 || l == 7 || (l >= 36 && l <= 39); }
+using palmtest::Reserve;
 
 class PalmJob : public JobTest {
  protected:
@@ -41,8 +42,7 @@ class PalmJob : public JobTest {
       if (!bad_set.count(b)) l[b] = Nothing();
     for (u32 b = 0; b < kWindow; ++b) {
       if (Reserve(b)) continue;
-      const u32 lo = b < 8 ? 0 : b < 40 ? 8 : 40;
-      l[kit::KthGood(bad, b - lo, lo)] = Img(b);
+      l[palmtest::Placed(b, bad)] = Img(b);
     }
     return l;
   }

@@ -12,13 +12,14 @@
 #include "tests/schemes/kit/JobFixture.h"
 #include "tests/schemes/kit/Oracles.h"
 #include "tests/schemes/partition/UbiHeaderImage.h"
+#include "tests/schemes/partition/UbiPlacement.h"
 
 namespace enginetest {
 namespace {
 
 using ubitest::Part;
-const std::vector<Part> kParts = {{0, 10, 1, 12, false}, {10, 10, 13, 20, true}, {20, 5, 33, 31, true}};
-constexpr u32 kFillFirst[3] = {0, 26, 36};
+const std::vector<Part>& kParts = ubitest::SmallJobParts();
+const std::vector<u32>& kFillFirst = ubitest::SmallJobFills();
 
 class UbiJob : public JobTest, public ::testing::WithParamInterface<u32> {
  protected:
@@ -57,12 +58,10 @@ TEST_P(UbiJob, PartitionsAndFillBlocksOnEverySocket) {
     SCOPED_TRACE("DUT " + std::to_string(d + 1));
     const std::vector<u32> bad = MarkedBlocks(d);
     std::set<u32> used;
-    for (u32 i = 0; i < 3; ++i) {
-      const Part& p = kParts[i];
-      u32 k = 0;
-      for (; k < p.lsize; ++k) {
-        const u32 l = p.lstart + 1 + k, phys = kit::KthGood(bad, k, p.pstart);
-        used.insert(phys);
+    for (const ubitest::Placed& b : ubitest::Placement(kParts, kFillFirst, bad)) {
+      const u32 l = b.logical, phys = b.phys;
+      used.insert(phys);
+      if (!b.fill) {
         if (Blanks() && l == 15) {
           EXPECT_TRUE(Programmed(d, phys, 0));
           EXPECT_EQ(DevicePage(d, phys, 0)[0], GetParam() == 0xFA ? 0x23 : 0x41);
@@ -70,25 +69,20 @@ TEST_P(UbiJob, PartitionsAndFillBlocksOnEverySocket) {
         } else {
           EXPECT_TRUE(Holds(d, l, phys)) << l;
         }
+        continue;
       }
-      if (!p.ubi) continue;
-      for (u32 j = 0; j < p.psize - p.lsize; ++j) {
-        const u32 l = kFillFirst[i] + j, phys = kit::KthGood(bad, p.lsize + j, p.pstart);
-        if (phys >= p.pstart + p.psize) continue;  // no room: unmapped
-        used.insert(phys);
-        SCOPED_TRACE("fill " + std::to_string(l) + " at " + std::to_string(phys));
-        if (Blanks() && l == 30) {
-          EXPECT_TRUE(Untouched(d, phys));
-          continue;
-        }
-        const std::vector<u8> t = DevicePage(d, phys, 0);
-        if (GetParam() == 0xFA) {
-          EXPECT_EQ(std::vector<u8>(t.begin(), t.begin() + 4), (std::vector<u8>{0x23, 0x49, 0x42, 0x55}));
-        } else {
-          EXPECT_EQ(t, Template(i));
-        }
-        for (u32 pg = 1; pg < 8; ++pg) EXPECT_FALSE(Programmed(d, phys, pg)) << pg;
+      SCOPED_TRACE("fill " + std::to_string(l) + " at " + std::to_string(phys));
+      if (Blanks() && l == 30) {
+        EXPECT_TRUE(Untouched(d, phys));
+        continue;
       }
+      const std::vector<u8> t = DevicePage(d, phys, 0);
+      if (GetParam() == 0xFA) {
+        EXPECT_EQ(std::vector<u8>(t.begin(), t.begin() + 4), (std::vector<u8>{0x23, 0x49, 0x42, 0x55}));
+      } else {
+        EXPECT_EQ(t, Template(b.part));
+      }
+      for (u32 pg = 1; pg < 8; ++pg) EXPECT_FALSE(Programmed(d, phys, pg)) << pg;
     }
     // Physical 0, the plain partition's spare blocks and every block no map
     // entry reached are never written.
@@ -125,7 +119,7 @@ TEST_F(Ip8855eJob, BootRecordPerSocketInBlockZero) {
   std::vector<u8>& img = cfg.host.image;
   const u32 pb = PageBytes();
   std::fill(img.begin(), img.begin() + 64 * pb, 0xFF);
-  const std::vector<Part> parts = {{0, 4, 1, 6, false}, {4, 6, 8, 10, true}, {10, 3, 20, 6, true}};
+  const std::vector<Part>& parts = ubitest::BootRecordJobParts();
   ubitest::WriteHeader(img, parts);
   NarrowMaps(0, 24);
   PoweredJob();

@@ -11,6 +11,7 @@
 #include "sim/Rtos.h"
 #include "tests/schemes/kit/Traces.h"
 #include "tests/schemes/kit/SchemeRig.h"
+#include "tests/schemes/skip/MlcOracle.h"
 
 namespace bbmtest {
 namespace {
@@ -34,8 +35,8 @@ void PrintTo(const FixedCase& c, std::ostream* os) {
   *os << "id 0x" << std::hex << c.id << std::dec << ", " << c.geo.pages << " pages";
 }
 
-const std::set<u32> kMlcOut = {2, 3, 4, 5, 126, 127};
-const std::set<u32> kMlc2Out = {4, 5, 6, 7, 8, 9, 126, 127};
+using mlcoracle::kMlc2Out;
+using mlcoracle::kMlcOut;
 
 class FixedPages : public BbmTest, public ::testing::WithParamInterface<FixedCase> {};
 

@@ -27,14 +27,7 @@ const char kStopped[] = "553 unexpected number or position of bad blocks see eve
 using pantechoracle::CodedPage;
 using pantechoracle::SystemBlock;
 
-// The skip of one area: logical first + n goes to the (n + 1)-th block from
-// phys_first that is not bad.
-u32 AreaPhys(const std::vector<u32>& bad, u32 first, u32 logical) {
-  return kit::KthGood(bad, logical - first, first);
-}
-u32 PhysOf(const std::vector<u32>& bad, u32 logical) {
-  return AreaPhys(bad, logical < 384 ? 0 : 384, logical);
-}
+using pantechoracle::PhysOf;
 
 class PantechJob : public JobTest {
  protected:

@@ -1,6 +1,6 @@
 // What the Pantech H9 scheme's target expects in the first block of each
-// socket, written out for the rig and the job tests: the system block and
-// its coded pages.
+// socket, written out for the rig and the job tests: the system block,
+// its coded pages, and where each area's skip puts a logical block.
 #pragma once
 #include <algorithm>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "ecc/rs.h"
 #include "platform/types.h"
+#include "tests/schemes/kit/Oracles.h"
 
 namespace pantechoracle {
 
@@ -56,6 +57,15 @@ inline std::vector<u8> CodedPage(const std::vector<u8>& sys, u32 i) {
     page.insert(page.end(), coded + 520, coded + 528);
   }
   return page;
+}
+
+// The skip of one area: logical first + n goes to the (n + 1)-th block from
+// phys_first that is not bad.
+inline u32 AreaPhys(const std::vector<u32>& bad, u32 first, u32 logical) {
+  return kit::KthGood(bad, logical - first, first);
+}
+inline u32 PhysOf(const std::vector<u32>& bad, u32 logical) {
+  return AreaPhys(bad, logical < 384 ? 0 : 384, logical);
 }
 
 }  // namespace pantechoracle

@@ -47,6 +47,8 @@ std::string RowName(const SweepRow& r) {
 
 BadSet DrawBad(const SweepRow& r, u32 blocks, u32 job_blocks, u32 seed) {
   BadSet bad;
+  for (const std::vector<u32>& f : r.fixed_bad)
+    if (!f.empty()) return r.fixed_bad;
   if (r.max_bad == 0) return bad;
   // Bad blocks fall among the job's blocks and the few past them that a
   // skip reaches; block 0 is left to the fault matrix.

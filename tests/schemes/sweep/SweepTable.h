@@ -171,6 +171,10 @@ struct SweepRow {
   std::set<u32> keep_good;  // blocks that random bad blocks never hit
   std::vector<Area> areas;  // areas with a per-area allowance
   u32 max_bad = 2;          // random bad blocks per socket: 1..max_bad (0: none)
+  // The factory bad blocks of each socket (0..3) that the sweep takes
+  // instead of a random draw, for a row whose placement oracle is written
+  // for its own tests' bad blocks; all empty: drawn.
+  std::array<std::vector<u32>, 4> fixed_bad{};
   ReadPath read = ReadPath::ROUND_TRIP;
   ReadOut read_out;  // ReadPath::OTHER
   // The read window: logical blocks [read_first, read_first + read_count)
@@ -235,12 +239,13 @@ inline SweepRow MakeRow(u32 id, const char* name, Settings settings = {}, Oracle
 // ---- oracles the families share ----
 
 // Logical blocks [from, from + count) of the image at their skip places
-// among dut's bad blocks, counted from physical block from.
-inline Oracle SkipOracle(u32 from = 0, u32 count = 0) {
-  return [from, count](SweepJob& j, int dut) {
+// among dut's bad blocks, counted from physical block from (or from `at`,
+// for a scheme whose logical and physical starts differ).
+inline Oracle SkipOracle(u32 from = 0, u32 count = 0, u32 at = kUnused) {
+  return [from, count, at](SweepJob& j, int dut) {
     const u32 n = count ? count : (u32)j.MapBlocks().size();
     for (u32 l = from; l < from + n; ++l) {
-      const u32 phys = kit::KthGood(j.Bad(dut), l - from, from);
+      const u32 phys = kit::KthGood(j.Bad(dut), l - from, at == kUnused ? from : at);
       if (phys >= j.Blocks()) break;  // the image ran past the device
       ::testing::AssertionResult r = j.Holds(dut, l, phys);
       if (!r) return r;

@@ -8,6 +8,7 @@
 #include "tests/schemes/mediatek/MtkFixture.h"
 #include "tests/schemes/mediatek/MtkJobOracle.h"
 #include "tests/schemes/mediatek/MtkV310Oracle.h"
+#include "tests/schemes/mediatek/MtkWctV306Oracle.h"
 #include "tests/schemes/sweep/SweepTable.h"
 
 namespace sweep {
@@ -70,6 +71,14 @@ bool WctGenerated(SweepJob& j, u32 l, u32 p) {
 }
 u32 WctPhys(SweepJob& j, int dut, u32 l) {
   return l < 40 ? kit::KthGood(j.Bad(dut), l - 2) : kit::KthGood(j.Bad(dut), l - 40, 65);
+}
+
+// What socket dut holds for logical (l, p) of the WCT FMD 5 job under V306.
+Bytes V306Want(SweepJob& j, int dut, u32 l, u32 p) {
+  namespace mo = enginetest::mtkoracle;
+  return mo::WctFmd5Want(
+      l, p, [&j](u32 b, u32 q) { return j.ImagePage(b, q); },
+      [dut](u32 x) { return mo::PhysIn(mo::V306Layout(dut), x); }, [](u32 x) { return x; });
 }
 
 }  // namespace
@@ -175,30 +184,68 @@ std::vector<SweepRow> RowsMediatek() {
   }
   {
     // The WCT FMD 5 job of its own tests: P0..P3 from 2 (P3 going round by
-    // one), the FS partition at 20; its placement oracle is written for
-    // that test's bad blocks, so the sweep checks the job's outcome only.
+    // one), the FS partition at 20, program map 0..27, erase map 0..63. Its
+    // placement oracle is written for that job's bad blocks: the sweep
+    // takes those instead of a draw. Each ex-header copy carries its own
+    // block's bytes.
+    namespace mo = enginetest::mtkoracle;
     SweepRow r = Base(0xB9, "MtkWctV306");
     r.geo = Geo::THIS_BUILD;
     r.blocks = 28;
-    enginetest::mtkoracle::WctFmd5Settings([&](const std::string& n, u32 v) { r.settings.push_back({n, v}); },
-                                           0x40);
-    r.image = [](SweepJob& j) {
-      enginetest::mtkoracle::WctFmd5Image(j.Image(), (u64)j.Pages() * j.PageBytes());
+    for (u32 b = 0; b < 64; ++b) {
+      if (b < 28) r.map.insert(b);
+      r.erase_map.insert(b);
+    }
+    for (int s = 0; s < 4; ++s) r.fixed_bad[s] = mo::WctFmd5Bad(s);
+    mo::WctFmd5Settings([&](const std::string& n, u32 v) { r.settings.push_back({n, v}); }, 0x40);
+    r.image = [](SweepJob& j) { mo::WctFmd5Image(j.Image(), (u64)j.Pages() * j.PageBytes()); };
+    r.oracle = [](SweepJob& j, int dut) {
+      return j.HoldsLayout(dut, mo::WctFmd5Layout<SweepJob::Layout>(
+                                    64, j.Pages(), [&](u32 l, u32 p) { return V306Want(j, dut, l, p); },
+                                    [dut](u32 l) { return mo::PhysIn(mo::V306Layout(dut), l); }));
     };
-    r.read = ReadPath::NONE;
+    // The left-out blocks read erased, the others what the socket was given.
+    r.read = ReadPath::OTHER;
+    r.read_out = [](SweepJob& j, int dut, u32 l, u32 p) {
+      return mo::WctFmd5InJob(l) ? V306Want(j, dut, l, p) : Bytes(j.PageBytes(), 0xFF);
+    };
     r.sb = SuperBoost::PER_SOCKET;
     rows.push_back(r);
   }
   {
     // The IM fixture of its own tests in front of the pattern image on the
-    // small device; its placement oracle is written for that test's bad
-    // blocks, so the sweep checks the job's outcome only.
+    // small device. Its placement oracle is written for that fixture's bad
+    // blocks (each with 00 00 at page 0 bytes 512..513 too, where the
+    // scheme's check looks): the sweep takes those instead of a draw.
     SweepRow r = Base(0xE8, "MtkWctV310",
                       {{"bad block detection", 2}, {"Check BB Marker In DataFile", 0}});
     r.blocks = 22;
-    r.image = [](SweepJob& j) { enginetest::mtkoracle::ImBuilder().WriteInto(j.Image()); };
+    for (int s = 0; s < 4; ++s) r.fixed_bad[s] = enginetest::mtkoracle::kBad[s];
+    r.image = [](SweepJob& j) {
+      enginetest::mtkoracle::ImBuilder().WriteInto(j.Image());
+      j.before_initialize = [&j] {
+        for (int d = 0; d < 4; ++d)
+          for (u32 b : j.Bad(d)) j.prog().Device(d)->Poke(j.Row(b, 0), 512, {0x00, 0x00});
+      };
+    };
+    // The fault matrix's clean devices are not the fixture's: there the
+    // cells check the job's outcome only.
+    r.oracle = [](SweepJob& j, int dut) {
+      if (j.Bad(dut) != enginetest::mtkoracle::kBad[dut]) return ::testing::AssertionSuccess();
+      return j.HoldsLayout(dut, enginetest::mtkoracle::FixtureLayout<SweepJob::Layout>(
+                                    dut, j.Pages(), j.PageBytes(), [&j](u32 b, u32 p) { return j.ImagePage(b, p); }));
+    };
     r.data_logical = 2;  // physical 1 holds logical 2
-    r.read = ReadPath::NONE;
+    r.has_generated = true;  // the re-mark page on the device's last block
+    r.gen_block = 63;
+    // A read of the blocks the job programs gives what each socket holds
+    // (the sector layout, the rebuilt pages), not the image.
+    r.read = ReadPath::OTHER;
+    r.read_windows = {{0, 3}, {4, 2}, {8, 3}, {17, 5}};
+    r.read_out = [](SweepJob& j, int dut, u32 l, u32 p) {
+      return enginetest::mtkoracle::FixtureWant(dut, l, p, j.PageBytes(),
+                                                [&j](u32 b, u32 q) { return j.ImagePage(b, q); });
+    };
     r.sb = SuperBoost::SHARED;
     rows.push_back(r);
   }
