@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bbm/BadBlockMgr.h"
+#include "tests/schemes/kit/SmallLayout.h"
 
 namespace sweep {
 
@@ -88,7 +89,13 @@ void SweepJob::Prepare(const SweepRow& r, Kind k, const BadSet& factory_bad) {
   if (r.setup) r.setup(*this);
   switch (r.geo) {
     case Geo::THIS_BUILD: break;
-    case Geo::SMALL: UseSmallJobDevice(); break;
+    case Geo::SMALL:
+      UseSmallJobDevice();
+      // The engine looks blocks up in the host's own layout (a block it
+      // writes before the walk lies in the image or past it as the host
+      // sees it).
+      rec.sects = enginetest::SmallDeviceSectors();
+      break;
     case Geo::KIT: UseGeometry(r.kit); break;
   }
   Set("Bad block handling type", r.id);

@@ -17,7 +17,6 @@
 #include "tests/schemes/bbt/SkipMx51Oracle.h"
 #include "tests/schemes/bbt/StSkipBbtOracle.h"
 #include "tests/schemes/bbt/ZimgOracle.h"
-#include "tests/schemes/kit/SmallLayout.h"
 #include "tests/schemes/sweep/SweepTable.h"
 
 namespace sweep {
@@ -68,16 +67,6 @@ void SgTableOnTop(SweepRow& r) {
   r.cells = {{Cell::MAX_BAD, Outcome::REFUSED, "Image data and BB-table share block 62 on SKT 3"}};
 }
 
-// The engine looks the top table block, which it writes before the walk,
-// up in the small device's own layout, as the host does: the block lies in
-// the image, so it is written whole (table page and image pages) before the
-// walk and left out of the walk. With this build's layout the block would
-// lie past the small image: written erased but for its table page, and its
-// image pages left to the walk.
-void EngineOnSmallLayout(SweepRow& r) {
-  r.setup = [](SweepJob& j) { j.rec.sects = enginetest::SmallDeviceSectors(); };
-}
-
 // U-Boot's detection sees a factory-bad block by bytes 512 and 517 of its
 // page 0 as well: they are set on the devices once they exist. The table
 // pair on the top blocks holds each socket's bad blocks in its bitmap (two
@@ -119,7 +108,6 @@ SweepRow ImageTable(SweepRow r) {
   SweepRow q = PartitionRow(r, parts, "QMP", 16, 1);
   for (u32 b = 30; b < 64; ++b) q.keep_good.insert(b);
   q.image = [](SweepJob& j) {
-    j.rec.sects = enginetest::SmallDeviceSectors();
     const u64 at = (u64)j.Row(63, 0) * j.PageBytes();
     std::copy(imxtest::kMain.begin(), imxtest::kMain.end(), j.Image().begin() + (long)at);
   };
@@ -274,7 +262,6 @@ std::vector<SweepRow> RowsBbt() {
       // 55..59 as the tables.
       With(MakeRow(0xAE, "MotorolaNAND", {{"Check BB Marker In DataFile", 0}}),
            [](SweepRow& r) {
-             r.setup = [](SweepJob& j) { j.rec.sects = enginetest::SmallDeviceSectors(); };
              for (u32 b = 55; b < 64; ++b) r.keep_good.insert(b);
              r.oracle = [](SweepJob& j, int dut) {
                const std::set<u32> bad(j.Bad(dut).begin(), j.Bad(dut).end());
@@ -333,7 +320,7 @@ std::vector<SweepRow> RowsBbt() {
              Generated(r);
            }),
       With(Table(MakeRow(0xB8, "MPFUboot", {{"bad block detection", 2}})), UbootMarks),
-      With(Table(MakeRow(0xDC, "GMPFNFCIMX35BBT")), EngineOnSmallLayout),
+      Table(MakeRow(0xDC, "GMPFNFCIMX35BBT")),
       With(MakeRow(0xE3, "SkipSGBBT", {{"Hardware ECC", 0}}, SkipOracle()),
            [](SweepRow& r) {
              SgTableOnTop(r);
@@ -356,9 +343,12 @@ std::vector<SweepRow> RowsBbt() {
              r.sb = SuperBoost::PER_SOCKET;
              Generated(r);
            }),
-      With(Table(MakeRow(0xEA, "MPFMECC")), EngineOnSmallLayout),
+      Table(MakeRow(0xEA, "MPFMECC")),
       Table(MakeRow(0xFC, "GMPFNFCIMX25BBT", {{"bad block detection", 2}})),
-      Table(MakeRow(0x10E, "GMPFNFCIMX27BBT", {{"bad block detection", 2}}), false),
+      // Its partitions leave the top table blocks out of the walk: the
+      // pre-program writes them whole, and Super-Boost streams the rest.
+      With(Table(MakeRow(0x10E, "GMPFNFCIMX27BBT", {{"bad block detection", 2}}), false),
+           [](SweepRow& r) { r.sb = SuperBoost::SAME; }),
       // The job of its own job test: the image's FCB page in block 0 and
       // DBBT page in block 4, the boot area 0..7 in place with each socket's
       // DBBT pages in its good blocks 4..7, the data skipped from block 8.
@@ -367,7 +357,6 @@ std::vector<SweepRow> RowsBbt() {
              for (const auto& kv : bbt0test::PartitionSettings(imx28test::JobParts())) r.settings.push_back(kv);
              r.blocks = 64;
              r.image = [](SweepJob& j) {
-               j.rec.sects = enginetest::SmallDeviceSectors();
                const std::vector<u8> fcb = imx28test::FcbPage(), dbbt = imx28test::Imx28DbbtImagePage();
                std::copy(fcb.begin(), fcb.end(), j.Image().begin());
                std::copy(dbbt.begin(), dbbt.end(), j.Image().begin() + (long)j.Row(4, 0) * j.PageBytes());
