@@ -84,6 +84,14 @@ class SweepJob : public enginetest::JobTest {
   // The mode the job's paged operations use (set by Begin).
   u32 paging_mode = 1;
   static ::testing::AssertionResult DevicesEqual(const KeptDevices& a, const KeptDevices& b);
+  // The event log, one line each, for a failure's message.
+  std::string Log();
+  // One sweep case of row r with the bad blocks drawn from seed, on each
+  // FPGA kind of `kinds` (a kStandard... mask) that the row allows:
+  // `erase program verify`, `read` where the row has a read path, and the
+  // checks of the sweep (every socket passes, the row's oracle, the round
+  // trip, the other kinds' devices those of the standard kind).
+  void Sweep(const SweepRow& r, u32 seed, u8 kinds);
 };
 
 enum class Geo {
@@ -183,6 +191,9 @@ struct SweepRow {
   // More than one read window (first, count as above); when given, they
   // replace the one above.
   std::vector<std::pair<u32, u32>> read_windows;
+  // The sockets (bit n: socket n, DUT n + 1) whose read-out the sweep
+  // checks; the oracle checks every socket.
+  u8 read_sockets = 0xF;
   // Checks what socket dut's device holds after the job; null: the
   // scheme's layout is checked by its own tests only.
   Oracle oracle;
