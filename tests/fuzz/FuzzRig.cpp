@@ -75,6 +75,7 @@ class Rig : public bbmtest::BbmTest {
   void Run(const ImageTable& t, const uint8_t* data, size_t size) {
     SimReset();
     SetUp();
+    if (t.device_bytes != 0) Config().device_size = t.device_bytes;
     std::vector<u8>& img = Config().image;
     img = Pattern((size_t)t.image_blocks * t.geo.pages * t.geo.PageBytes());
     for (const auto& f : t.fixed)
@@ -95,7 +96,7 @@ class Rig : public bbmtest::BbmTest {
       Count(r);
       if (!r.raised && up != 0) Count("power-up answered " + std::to_string(up));
       if (!r.raised && up == 0) {
-        bbmtest::Window w(t.geo, 0, t.image_blocks);
+        bbmtest::Window w(t.geo, 0, t.window_blocks != 0 ? t.window_blocks : t.image_blocks);
         for (const auto& bp : t.pages) Count(Catch([&] { PageData(m, w, bp.first, bp.second); }));
         Count("pages given");
       }

@@ -49,6 +49,11 @@ struct ImageTable {
   // The blocks each socket lists as bad at power-up (none by default): the
   // scheme's replacement paths then run on what the table names.
   std::vector<u32> bad[4] = {};
+  // Bytes the host pads the image to (0: this build's device).
+  u64 device_bytes = 0;
+  // Blocks from 0 of the page window the pages are asked through (0: the
+  // whole image): a large image then costs no window of its size.
+  u32 window_blocks = 0;
 };
 
 // Builds the image (a pattern, the fuzzer's bytes at the table's place),

@@ -33,6 +33,12 @@ runs_of() {
     icera_bitmap) echo 1000 ;;
     # The engine's page-check scan reads pages of every block for each input.
     mtk8636_mark | qmp_special_mark) echo 120 ;;
+    # Settings only: the Avaya header is built without an image table.
+    avaya_partitions) echo 10000 ;;
+    dps_param_page) echo 5000 ;;
+    # Voicemate2 needs 2048 blocks and a 600-block image, and copies its
+    # tables for each socket.
+    voicemate2_table) echo 600 ;;
     *) echo 2000 ;;
   esac
 }
