@@ -44,26 +44,6 @@ class SgV2Test : public SgRig {
     }
     return static_cast<BBMgr_Skip_SG_BBT_MPF_V2*>(Make(kV2, g));
   }
-  // One walk step with these pages (an empty page: all FF), as the engine
-  // hands them on an 8-bit bus: one 16-bit value per byte.
-  int Analyze(BadBlockMgr* m, int idx, const std::vector<std::vector<u8>>& pages) {
-    std::vector<u16> values[4];
-    u16* data[4];
-    for (u32 s = 0; s < 4; ++s) {
-      std::vector<u8> p = pages.size() > s ? pages[s] : std::vector<u8>();
-      p.resize(m->m_page_sz_bytes, 0xFF);
-      values[s].assign(p.begin(), p.end());
-      data[s] = values[s].data();
-    }
-    return m->BB_TableAnalyzeResult(idx, data);
-  }
-  // The blocks whose info has bit s.
-  static std::set<u32> BadOn(const std::vector<u8>& info, u32 s) {
-    std::set<u32> v;
-    for (u32 b = 0; b < info.size(); ++b)
-      if (info[b] & (1u << s)) v.insert(b);
-    return v;
-  }
   std::vector<u8> Info(BadBlockMgr* m) {
     std::vector<u8> info(m->m_dev_blocks, 0xEE);
     EXPECT_EQ(m->BB_GetBadBlockInfo(info.data()), 1);

@@ -1,7 +1,9 @@
 // What the rig tests of the SG table schemes share: the event-log lookup,
-// a table page as PageDataGet hands it out, and the partition settings.
+// a table page as PageDataGet hands it out, the partition settings, and a
+// read-back walk step with the bad-block info it leaves.
 #pragma once
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,26 @@ class SgRig : public BbmTest {
       Config().settings[base + "Attribute"] = 0;
     }
     Stop();
+  }
+  // One walk step with these pages (an empty page: all FF), as the engine
+  // hands them on an 8-bit bus: one 16-bit value per byte.
+  int Analyze(BadBlockMgr* m, int idx, const std::vector<std::vector<u8>>& pages) {
+    std::vector<u16> values[4];
+    u16* data[4];
+    for (u32 s = 0; s < 4; ++s) {
+      std::vector<u8> p = pages.size() > s ? pages[s] : std::vector<u8>();
+      p.resize(m->m_page_sz_bytes, 0xFF);
+      values[s].assign(p.begin(), p.end());
+      data[s] = values[s].data();
+    }
+    return m->BB_TableAnalyzeResult(idx, data);
+  }
+  // The blocks whose info has bit s.
+  static std::set<u32> BadOn(const std::vector<u8>& info, u32 s) {
+    std::set<u32> v;
+    for (u32 b = 0; b < info.size(); ++b)
+      if (info[b] & (1u << s)) v.insert(b);
+    return v;
   }
   // The program map after the scheme's calls (every block starts selected).
   std::vector<bool> ProgramMap(u32 blocks = kBlocks) {

@@ -247,25 +247,6 @@ class ZimgReadTest : public ZimgTest {
     p[2048 + 12] = version;
     return p;
   }
-  // One walk step, the pages as the engine hands them on an 8-bit bus (an
-  // empty page: all FF).
-  int Analyze(BadBlockMgr* m, int idx, const std::vector<std::vector<u8>>& pages) {
-    std::vector<u16> values[4];
-    u16* data[4];
-    for (u32 s = 0; s < 4; ++s) {
-      std::vector<u8> p = s < pages.size() ? pages[s] : std::vector<u8>();
-      p.resize(kPageBytes, 0xFF);
-      values[s].assign(p.begin(), p.end());
-      data[s] = values[s].data();
-    }
-    return m->BB_TableAnalyzeResult(idx, data);
-  }
-  static std::set<u32> BadOn(const std::vector<u8>& info, u32 s) {
-    std::set<u32> v;
-    for (u32 b = 0; b < info.size(); ++b)
-      if (info[b] & (1u << s)) v.insert(b);
-    return v;
-  }
 };
 
 TEST_F(ZimgReadTest, TablesNameTheBadBlocksAndMixedDevicesFail) {
