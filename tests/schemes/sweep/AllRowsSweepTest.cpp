@@ -22,13 +22,13 @@
 namespace sweep {
 namespace {
 
-class AllRowsSweep : public SweepJob, public ::testing::WithParamInterface<SweepRow> {};
+class AllRowsSweep : public SweepJob, public ::testing::WithParamInterface<RowRef> {};
 
-TEST_P(AllRowsSweep, Seed1) { Sweep(GetParam(), 1, kAllKinds); }
-TEST_P(AllRowsSweep, Seed2) { Sweep(GetParam(), 2, kAllKinds); }
+TEST_P(AllRowsSweep, Seed1) { Sweep(*GetParam(), 1, kAllKinds); }
+TEST_P(AllRowsSweep, Seed2) { Sweep(*GetParam(), 2, kAllKinds); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, AllRowsSweep, ::testing::ValuesIn(AllRows()),
-                         [](const ::testing::TestParamInfo<SweepRow>& i) { return RowName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Rows, AllRowsSweep, ::testing::ValuesIn(Kept(AllRows())),
+                         [](const ::testing::TestParamInfo<RowRef>& i) { return RowName(*i.param); });
 
 // Every registry id has exactly one row, and no row names an id the
 // registry does not hold.

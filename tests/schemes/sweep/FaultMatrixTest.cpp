@@ -63,7 +63,7 @@ Outcome DefaultOutcome(const SweepRow& r, Cell c) {
   }
 }
 
-using MatrixCase = std::tuple<SweepRow, Cell>;
+using MatrixCase = std::tuple<RowRef, Cell>;
 
 class FaultMatrix : public SweepJob, public ::testing::WithParamInterface<MatrixCase> {
  protected:
@@ -134,7 +134,7 @@ class FaultMatrix : public SweepJob, public ::testing::WithParamInterface<Matrix
 };
 
 TEST_P(FaultMatrix, Cell) {
-  const SweepRow& r = std::get<0>(GetParam());
+  const SweepRow& r = *std::get<0>(GetParam());
   const Cell c = std::get<1>(GetParam());
   if (r.pending) GTEST_SKIP() << r.pending;
   Outcome want = DefaultOutcome(r, c);
@@ -246,14 +246,14 @@ TEST_P(FaultMatrix, Cell) {
 // another device: the matrix stays quick.
 std::vector<SweepRow> MatrixRows() {
   std::vector<SweepRow> rows;
-  for (SweepRow& r : AllRows())
+  for (const SweepRow& r : AllRows())
     if (r.matrix && (r.geo == Geo::SMALL || (r.blocks && r.blocks <= 16 && r.map.empty()))) rows.push_back(r);
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::Combine(::testing::ValuesIn(MatrixRows()), ::testing::ValuesIn(kCells)),
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::Combine(::testing::ValuesIn(Kept(MatrixRows())), ::testing::ValuesIn(kCells)),
                          [](const ::testing::TestParamInfo<MatrixCase>& i) {
-                           return RowName(std::get<0>(i.param)) + "_" + CellName(std::get<1>(i.param));
+                           return RowName(*std::get<0>(i.param)) + "_" + CellName(std::get<1>(i.param));
                          });
 
 }  // namespace

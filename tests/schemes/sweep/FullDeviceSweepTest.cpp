@@ -28,7 +28,7 @@ constexpr u32 kJobBlocks = kDeviceBlocks - kBadMax;
 // logical blocks [0, blocks) (0: the device less its bad-block maximum),
 // the maps over all of them, 1..max_bad random bad blocks per socket.
 SweepRow OnThisDevice(u32 id, u32 blocks = 0, u32 max_bad = kBadMax) {
-  const std::vector<SweepRow> all = AllRows();
+  const std::vector<SweepRow>& all = AllRows();
   SweepRow r = *std::find_if(all.begin(), all.end(), [id](const SweepRow& x) { return x.id == id; });
   r.geo = Geo::THIS_BUILD;
   r.blocks = blocks;
@@ -112,12 +112,12 @@ std::vector<SweepRow> FullDeviceRows() {
   return rows;
 }
 
-class FullDeviceSweep : public SweepJob, public ::testing::WithParamInterface<SweepRow> {};
+class FullDeviceSweep : public SweepJob, public ::testing::WithParamInterface<RowRef> {};
 
-TEST_P(FullDeviceSweep, Seed1) { Sweep(GetParam(), kSeed, kStandard); }
+TEST_P(FullDeviceSweep, Seed1) { Sweep(*GetParam(), kSeed, kStandard); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FullDeviceSweep, ::testing::ValuesIn(FullDeviceRows()),
-                         [](const ::testing::TestParamInfo<SweepRow>& i) { return RowName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Rows, FullDeviceSweep, ::testing::ValuesIn(Kept(FullDeviceRows())),
+                         [](const ::testing::TestParamInfo<RowRef>& i) { return RowName(*i.param); });
 
 }  // namespace
 }  // namespace sweep

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <list>
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/schemes/kit/SmallLayout.h"
@@ -17,17 +18,28 @@ const char* KindName(Kind k) {
   return "?";
 }
 
-std::vector<SweepRow> AllRows() {
-  std::vector<SweepRow> all;
-  for (auto rows : {RowsSkip, RowsPartition, RowsBbt, RowsReservoir, RowsReserved, RowsMediatek})
-    for (SweepRow& r : rows()) all.push_back(std::move(r));
-  const std::vector<u32> order = RegistryIds();
-  auto rank = [&](u32 id) {
-    return std::find(order.begin(), order.end(), id) - order.begin();
-  };
-  std::stable_sort(all.begin(), all.end(),
-                   [&](const SweepRow& a, const SweepRow& b) { return rank(a.id) < rank(b.id); });
-  return all;
+std::vector<RowRef> Kept(std::vector<SweepRow> rows) {
+  static std::list<std::vector<SweepRow>> tables;
+  tables.push_back(std::move(rows));
+  std::vector<RowRef> refs;
+  for (const SweepRow& r : tables.back()) refs.push_back(&r);
+  return refs;
+}
+
+const std::vector<SweepRow>& AllRows() {
+  static const std::vector<SweepRow> table = [] {
+    std::vector<SweepRow> all;
+    for (auto rows : {RowsSkip, RowsPartition, RowsBbt, RowsReservoir, RowsReserved, RowsMediatek})
+      for (SweepRow& r : rows()) all.push_back(std::move(r));
+    const std::vector<u32> order = RegistryIds();
+    auto rank = [&](u32 id) {
+      return std::find(order.begin(), order.end(), id) - order.begin();
+    };
+    std::stable_sort(all.begin(), all.end(),
+                     [&](const SweepRow& a, const SweepRow& b) { return rank(a.id) < rank(b.id); });
+    return all;
+  }();
+  return table;
 }
 
 std::vector<u32> RegistryIds() {

@@ -218,6 +218,12 @@ struct SweepRow {
 
 inline void PrintTo(const SweepRow& r, std::ostream* os) { *os << r.name; }
 
+// A parameterised case holds its row as a pointer into a table kept for the
+// whole process, so that registering the cases (over 1700) copies no row.
+using RowRef = const SweepRow*;
+std::vector<RowRef> Kept(std::vector<SweepRow> rows);
+inline void PrintTo(RowRef r, std::ostream* os) { *os << r->name; }
+
 // The family tables (one file each).
 std::vector<SweepRow> RowsSkip();
 std::vector<SweepRow> RowsPartition();
@@ -228,8 +234,8 @@ std::vector<SweepRow> RowsMediatek();
 
 // Factory bad blocks per socket (0..3).
 using BadSet = std::array<std::vector<u32>, 4>;
-// Every row of every family, in registry order.
-std::vector<SweepRow> AllRows();
+// Every row of every family, in registry order (built once).
+const std::vector<SweepRow>& AllRows();
 std::vector<u32> RegistryIds();
 std::string RowName(const SweepRow& r);
 // Random factory bad blocks of row r for a seed: 1..max_bad per socket,
