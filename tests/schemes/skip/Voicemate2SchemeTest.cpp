@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ecc/hamming.h"
+#include "platform/endian.h"
 #include "tests/schemes/kit/SchemeRig.h"
+#include "tests/schemes/skip/Voicemate2Oracle.h"
 
 namespace bbmtest {
 namespace {
@@ -18,14 +20,6 @@ const u32 kVm2 = 0x33;
 const u32 kVm21 = 0x41;
 const u32 kA = 2048 * 64;            // block address unit of Large2K
 const u32 kBs = 64 * (2048 + 64);    // image bytes of one block
-
-u32 Be32(const u8* p) { return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3]; }
-void PutBe32(u8* p, u32 v) {
-  p[0] = (u8)(v >> 24);
-  p[1] = (u8)(v >> 16);
-  p[2] = (u8)(v >> 8);
-  p[3] = (u8)v;
-}
 
 class Voicemate2Rig : public BbmTest {
  protected:
@@ -57,19 +51,7 @@ class Voicemate2Rig : public BbmTest {
 
 // The test's own management page of BBMgr_Voicemate2 for a socket without
 // bad blocks on 2048 blocks.
-std::vector<u8> CleanPage() {
-  std::vector<u8> p(2112, 0xFF);
-  std::memcpy(p.data(), "Voicemate2", 10);
-  const u32 entries[26] = {1,   65,  65,  67,  67,  69,  69,  71,  71,  73,  73,  75,   75,
-                           77,  77,  79,  79,  82,  82,  193, 193, 449, 449, 513, 1718, 2048};
-  for (u32 k = 0; k < 26; ++k) PutBe32(&p[10 + 4 * k], entries[k] * kA);
-  PutBe32(&p[124], ecc::Voicemate2Code(p.data(), 128));
-  const u32 dyn[18] = {524,  526,  592,  592,  593,  922,  922,  924,  990,
-                       990,  991,  1320, 1320, 1322, 1388, 1388, 1389, 1718};
-  for (u32 k = 0; k < 18; ++k) PutBe32(&p[128 + 4 * k], dyn[k] * kA);
-  PutBe32(&p[252], ecc::Voicemate2Code(p.data() + 128, 128));
-  return p;
-}
+std::vector<u8> CleanPage() { return voicemate2oracle::ManagementPage({}, {}, kA); }
 
 TEST_F(Voicemate2Rig, ManagementPageWithoutBadBlocks) {
   BadBlockMgr* m = Construct(kVm2, Geometry::Large2K());
@@ -78,10 +60,10 @@ TEST_F(Voicemate2Rig, ManagementPageWithoutBadBlocks) {
   ASSERT_EQ(PowerUpSeries(m, {{}, {}, {}, {}}), 0);
   const std::vector<u8> want = CleanPage();
   // Spot values of the oracle itself, as the target documents them.
-  EXPECT_EQ(Be32(&want[10]), 0x00020000u);
-  EXPECT_EQ(Be32(&want[14]), 0x00820000u);
-  EXPECT_EQ(Be32(&want[10 + 4 * 17]), 0x00A40000u);
-  EXPECT_EQ(Be32(&want[10 + 4 * 25]), 0x10000000u);
+  EXPECT_EQ(ld_be32(&want[10]), 0x00020000u);
+  EXPECT_EQ(ld_be32(&want[14]), 0x00820000u);
+  EXPECT_EQ(ld_be32(&want[10 + 4 * 17]), 0x00A40000u);
+  EXPECT_EQ(ld_be32(&want[10 + 4 * 25]), 0x10000000u);
   for (u32 s = 0; s < 4; ++s)
     for (u32 blk : {0u, 65u}) EXPECT_EQ(MgmtPage(m, blk, s), want) << "socket " << s << " block " << blk;
   // Every other page of those blocks is the image's.
@@ -122,15 +104,15 @@ TEST_F(Voicemate2Rig, BadBlock66MovesTheManagementRuns) {
   const std::vector<u8> page = MgmtPage(m, 0, 1);
   ASSERT_FALSE(page.empty());
   const u32 want[15] = {67, 69, 69, 71, 71, 73, 73, 75, 75, 77, 77, 79, 79, 81, 81};
-  for (u32 k = 0; k < 14; ++k) EXPECT_EQ(Be32(&page[10 + 4 * (k + 2)]), want[k] * kA) << k;
-  EXPECT_EQ(Be32(&page[10 + 4 * 16]), 81 * kA);
-  EXPECT_EQ(Be32(&page[10 + 4 * 17]), 84 * kA);
-  EXPECT_EQ(Be32(&page[10 + 4 * 18]), 84 * kA);
-  EXPECT_EQ(Be32(&page[256]), 0x00840000u);
-  EXPECT_EQ(Be32(&page[260]), 0xFFFFFFFFu);
+  for (u32 k = 0; k < 14; ++k) EXPECT_EQ(ld_be32(&page[10 + 4 * (k + 2)]), want[k] * kA) << k;
+  EXPECT_EQ(ld_be32(&page[10 + 4 * 16]), 81 * kA);
+  EXPECT_EQ(ld_be32(&page[10 + 4 * 17]), 84 * kA);
+  EXPECT_EQ(ld_be32(&page[10 + 4 * 18]), 84 * kA);
+  EXPECT_EQ(ld_be32(&page[256]), 0x00840000u);
+  EXPECT_EQ(ld_be32(&page[260]), 0xFFFFFFFFu);
   std::vector<u8> codeless(page.begin(), page.begin() + 128);
   std::fill(codeless.begin() + 124, codeless.end(), 0xFF);
-  EXPECT_EQ(Be32(&page[124]), ecc::Voicemate2Code(codeless.data(), 128));
+  EXPECT_EQ(ld_be32(&page[124]), ecc::Voicemate2Code(codeless.data(), 128));
   EXPECT_EQ(MgmtPage(m, 0, 0), CleanPage());
 }
 
@@ -164,16 +146,16 @@ TEST_F(Voicemate2Rig, ManagementAddressTableFollowsTheTriple) {
   img.assign((size_t)81 * kBs, 0x5A);
   u8* b79 = &img[(size_t)79 * kBs];
   std::fill(b79, b79 + 2 * (size_t)kBs, 0xFF);
-  PutBe32(b79, 0x00A00010);
-  PutBe32(b79 + 8, 0xFFFFFFFFu);
-  PutBe32(b79 + 12, 3000 * kA);  // past the device: kept
-  PutBe32(b79 + kBs + 12, 0x11223344);
+  st_be32(b79, 0x00A00010);
+  st_be32(b79 + 8, 0xFFFFFFFFu);
+  st_be32(b79 + 12, 3000 * kA);  // past the device: kept
+  st_be32(b79 + kBs + 12, 0x11223344);
   BadBlockMgr* m = Make(kVm2, Geometry::Large2K());
   ASSERT_EQ(PowerUpSeries(m, {{}, {66}, {}, {}}), 0);
   Window w(Geometry::Large2K(), 79, 2);
   auto code4 = [](u32 v) {
     u8 b[4];
-    PutBe32(b, v);
+    st_be32(b, v);
     return ecc::Voicemate2Code(b, 4);
   };
   for (u32 s = 0; s < 4; ++s) {
@@ -183,12 +165,12 @@ TEST_F(Voicemate2Rig, ManagementAddressTableFollowsTheTriple) {
     ASSERT_NE(t, nullptr);
     ASSERT_NE(c, nullptr);
     const u32 moved = s == 1 ? 0x00A60010u : 0x00A20010u;
-    EXPECT_EQ(Be32(t), moved);
-    EXPECT_EQ(Be32(c), code4(moved));
-    EXPECT_EQ(Be32(t + 4), 0xFFFFFFFFu);
-    EXPECT_EQ(Be32(t + 12), 3000 * kA);
-    EXPECT_EQ(Be32(c + 12), 0x11223344u);
-    EXPECT_EQ(Be32(c + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(ld_be32(t), moved);
+    EXPECT_EQ(ld_be32(c), code4(moved));
+    EXPECT_EQ(ld_be32(t + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(ld_be32(t + 12), 3000 * kA);
+    EXPECT_EQ(ld_be32(c + 12), 0x11223344u);
+    EXPECT_EQ(ld_be32(c + 4), 0xFFFFFFFFu);
     // Later pages of the copies are the image's.
     const u8* t5 = Data(m, w, 79, 5, s);
     EXPECT_EQ(std::vector<u8>(t5, t5 + 2112), std::vector<u8>(2112, 0xFF));
@@ -202,13 +184,13 @@ TEST_F(Voicemate2Rig, DynamicTablesMoveOnlyMovedBlocks) {
   img.assign((size_t)(r0 + 4) * kBs, 0xFF);
   u8* t0 = &img[(size_t)r0 * kBs];
   u8* c0 = &img[(size_t)(r0 + 2) * kBs];
-  PutBe32(t0 + 0, 20 * kA + 5);    // moves on socket 3 (bad 9)
-  PutBe32(t0 + 4, 5 * kA);         // keeps its place everywhere
-  PutBe32(t0 + 8, 0xFFFFFFFFu);
-  PutBe32(t0 + 12, 5000 * kA);     // past the device
-  PutBe32(c0 + 0, 0x01010101);
-  PutBe32(c0 + 4, 0x02020202);
-  PutBe32(c0 + 12, 0x03030303);
+  st_be32(t0 + 0, 20 * kA + 5);    // moves on socket 3 (bad 9)
+  st_be32(t0 + 4, 5 * kA);         // keeps its place everywhere
+  st_be32(t0 + 8, 0xFFFFFFFFu);
+  st_be32(t0 + 12, 5000 * kA);     // past the device
+  st_be32(c0 + 0, 0x01010101);
+  st_be32(c0 + 4, 0x02020202);
+  st_be32(c0 + 12, 0x03030303);
   BadBlockMgr* m = Make(kVm2, Geometry::Large2K());
   ASSERT_EQ(PowerUpSeries(m, {{}, {}, {}, {9}}), 0);
   Window w(Geometry::Large2K(), r0, 4);
@@ -217,19 +199,19 @@ TEST_F(Voicemate2Rig, DynamicTablesMoveOnlyMovedBlocks) {
   const u8* t1 = Data(m, w, r0, 0, 1);
   const u8* c1 = Data(m, w, r0 + 2, 0, 1);
   u8 b[4];
-  PutBe32(b, 21 * kA + 5);
-  EXPECT_EQ(Be32(t3), 21 * kA + 5);
-  EXPECT_EQ(Be32(c3), ecc::Voicemate2Code(b, 4));
-  EXPECT_EQ(Be32(t1), 20 * kA + 5);
-  EXPECT_EQ(Be32(c1), 0x01010101u);
+  st_be32(b, 21 * kA + 5);
+  EXPECT_EQ(ld_be32(t3), 21 * kA + 5);
+  EXPECT_EQ(ld_be32(c3), ecc::Voicemate2Code(b, 4));
+  EXPECT_EQ(ld_be32(t1), 20 * kA + 5);
+  EXPECT_EQ(ld_be32(c1), 0x01010101u);
   for (const u8* t : {t1, t3}) {
-    EXPECT_EQ(Be32(t + 4), 5 * kA);
-    EXPECT_EQ(Be32(t + 8), 0xFFFFFFFFu);
-    EXPECT_EQ(Be32(t + 12), 5000 * kA);
+    EXPECT_EQ(ld_be32(t + 4), 5 * kA);
+    EXPECT_EQ(ld_be32(t + 8), 0xFFFFFFFFu);
+    EXPECT_EQ(ld_be32(t + 12), 5000 * kA);
   }
   for (const u8* c : {c1, c3}) {
-    EXPECT_EQ(Be32(c + 4), 0x02020202u);
-    EXPECT_EQ(Be32(c + 12), 0x03030303u);
+    EXPECT_EQ(ld_be32(c + 4), 0x02020202u);
+    EXPECT_EQ(ld_be32(c + 12), 0x03030303u);
   }
 }
 
@@ -237,15 +219,15 @@ TEST_F(Voicemate2Rig, DynamicTablesMoveOnlyMovedBlocks) {
 TEST_F(Voicemate2Rig, SecondScanPatchesFreshCopies) {
   std::vector<u8>& img = Config().image;
   img.assign((size_t)81 * kBs, 0xFF);
-  PutBe32(&img[(size_t)79 * kBs], 0x00A00010);
+  st_be32(&img[(size_t)79 * kBs], 0x00A00010);
   BadBlockMgr* m = Make(kVm2, Geometry::Large2K());
   ASSERT_EQ(PowerUpSeries(m, {{}, {66}, {}, {}}), 0);
   ASSERT_EQ(PowerUpSeries(m, {{}, {}, {66}, {}}), 0);
   Window w(Geometry::Large2K(), 79, 2);
-  EXPECT_EQ(Be32(Data(m, w, 79, 0, 1)), 0x00A20010u);
-  EXPECT_EQ(Be32(Data(m, w, 79, 0, 2)), 0x00A60010u);
+  EXPECT_EQ(ld_be32(Data(m, w, 79, 0, 1)), 0x00A20010u);
+  EXPECT_EQ(ld_be32(Data(m, w, 79, 0, 2)), 0x00A60010u);
   EXPECT_EQ(MgmtPage(m, 0, 1), CleanPage());
-  EXPECT_EQ(Be32(&MgmtPage(m, 0, 2)[256]), 0x00840000u);
+  EXPECT_EQ(ld_be32(&MgmtPage(m, 0, 2)[256]), 0x00840000u);
 }
 
 // ---- BBMgr_Voicemate2_1 ----
@@ -296,14 +278,14 @@ TEST_F(Voicemate2Rig, FourLanguagesLayout) {
   ASSERT_FALSE(page.empty());
   const u32 want[27] = {1,  65, 65, 66, 68, 68, 70, 70, 72, 72, 74,  74,  76, 76,
                         78, 78, 80, 80, 84, 84, 88, 88, 129, 129, 385, 385, 449};
-  for (u32 k = 0; k < 27; ++k) EXPECT_EQ(Be32(&page[10 + 4 * k]), want[k] * kA) << k;
-  EXPECT_EQ(Be32(&page[118]), 0xFFFFFFFFu);
+  for (u32 k = 0; k < 27; ++k) EXPECT_EQ(ld_be32(&page[10 + 4 * k]), want[k] * kA) << k;
+  EXPECT_EQ(ld_be32(&page[118]), 0xFFFFFFFFu);
   for (u32 m4 = 0; m4 < 4; ++m4) {
     const u32 r = 456 + 398 * m4;
     const u32 dyn[6] = {r, r + 2, r + 68, r + 68, r + 69, r + 398};
-    for (u32 k = 0; k < 6; ++k) EXPECT_EQ(Be32(&page[128 + 4 * (6 * m4 + k)]), dyn[k] * kA);
+    for (u32 k = 0; k < 6; ++k) EXPECT_EQ(ld_be32(&page[128 + 4 * (6 * m4 + k)]), dyn[k] * kA);
   }
-  EXPECT_EQ(Be32(&page[128 + 4 * 24]), 0xFFFFFFFFu);
+  EXPECT_EQ(ld_be32(&page[128 + 4 * 24]), 0xFFFFFFFFu);
   // Per-socket pages: 80, 81, 84, 85 and the dynamic copies.
   Window w(Geometry::Large2K(), 80, 6);
   BadBlockMgr::DATA_MODE_E mode;
@@ -320,19 +302,19 @@ TEST_F(Voicemate2Rig, QuadTablesMoveIntoTheirThirdBlocks) {
   Config().workspace_size = 21u << 20;
   std::vector<u8>& img = Config().image;
   img.assign((size_t)86 * kBs, 0xFF);
-  PutBe32(&img[(size_t)80 * kBs], 10 * kA);
-  PutBe32(&img[(size_t)84 * kBs], 10 * kA);
+  st_be32(&img[(size_t)80 * kBs], 10 * kA);
+  st_be32(&img[(size_t)84 * kBs], 10 * kA);
   BadBlockMgr* m = Make(kVm21, Geometry::Large2K());
   ASSERT_EQ(PowerUpSeries(m, {{}, {81}, {}, {}}), 0);
   Window w(Geometry::Large2K(), 80, 6);
   // Quad 1 at 80 (82) and quad 2 at 84 (86 on socket 1).
-  EXPECT_EQ(Be32(Data(m, w, 80, 0, 0)), 82 * kA);
-  EXPECT_EQ(Be32(Data(m, w, 84, 0, 0)), 86 * kA);
-  EXPECT_EQ(Be32(Data(m, w, 80, 0, 1)), 84 * kA);
-  EXPECT_EQ(Be32(Data(m, w, 84, 0, 1)), 88 * kA);
+  EXPECT_EQ(ld_be32(Data(m, w, 80, 0, 0)), 82 * kA);
+  EXPECT_EQ(ld_be32(Data(m, w, 84, 0, 0)), 86 * kA);
+  EXPECT_EQ(ld_be32(Data(m, w, 80, 0, 1)), 84 * kA);
+  EXPECT_EQ(ld_be32(Data(m, w, 84, 0, 1)), 88 * kA);
   u8 b[4];
-  PutBe32(b, 88 * kA);
-  EXPECT_EQ(Be32(Data(m, w, 85, 0, 1)), ecc::Voicemate2Code(b, 4));
+  st_be32(b, 88 * kA);
+  EXPECT_EQ(ld_be32(Data(m, w, 85, 0, 1)), ecc::Voicemate2Code(b, 4));
 }
 
 // ---- refusals and memory ----

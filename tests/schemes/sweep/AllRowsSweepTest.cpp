@@ -27,7 +27,7 @@ class AllRowsSweep : public SweepJob, public ::testing::WithParamInterface<RowRe
 TEST_P(AllRowsSweep, Seed1) { Sweep(*GetParam(), 1, kAllKinds); }
 TEST_P(AllRowsSweep, Seed2) { Sweep(*GetParam(), 2, kAllKinds); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, AllRowsSweep, ::testing::ValuesIn(Kept(AllRows())),
+INSTANTIATE_TEST_SUITE_P(Rows, AllRowsSweep, ::testing::ValuesIn(Refs(AllRows())),
                          [](const ::testing::TestParamInfo<RowRef>& i) { return RowName(*i.param); });
 
 // Every registry id has exactly one row, and no row names an id the

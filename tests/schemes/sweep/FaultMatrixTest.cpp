@@ -244,14 +244,14 @@ TEST_P(FaultMatrix, Cell) {
 
 // The rows of the small device, and those narrowed to a few blocks of
 // another device: the matrix stays quick.
-std::vector<SweepRow> MatrixRows() {
-  std::vector<SweepRow> rows;
+std::vector<RowRef> MatrixRows() {
+  std::vector<RowRef> rows;
   for (const SweepRow& r : AllRows())
-    if (r.matrix && (r.geo == Geo::SMALL || (r.blocks && r.blocks <= 16 && r.map.empty()))) rows.push_back(r);
+    if (r.matrix && (r.geo == Geo::SMALL || (r.blocks && r.blocks <= 16 && r.map.empty()))) rows.push_back(&r);
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::Combine(::testing::ValuesIn(Kept(MatrixRows())), ::testing::ValuesIn(kCells)),
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::Combine(::testing::ValuesIn(MatrixRows()), ::testing::ValuesIn(kCells)),
                          [](const ::testing::TestParamInfo<MatrixCase>& i) {
                            return RowName(*std::get<0>(i.param)) + "_" + CellName(std::get<1>(i.param));
                          });

@@ -61,62 +61,65 @@ const std::vector<Part> kQmpParts = {{0, 333, 320}, {334, 667, 320}, {668, kJobB
 // LPCB, those of the unlocked half up from above the UPCBs.
 constexpr u32 kRbaStart = kJobBlocks, kUnlocked = 512;
 
-std::vector<SweepRow> FullDeviceRows() {
-  std::vector<SweepRow> rows;
-  // Skip: every logical block at its skip place, the walk over the device.
-  rows.push_back(OnThisDevice(0x1));
-  {
-    SweepRow r = PartitionRow(MakeRow(0x1A, "QualcommMPF"), kQmpParts);
-    r.geo = Geo::THIS_BUILD;
-    r.blocks = 0;
-    for (const Part& p : kQmpParts) r.areas.push_back({p.start, p.end - p.start + 1, p.end - p.start + 1 - p.length});
-    r.max_bad = kBadMax;
-    rows.push_back(r);
-  }
-  // The table on the device's top good blocks, the image skipped below
-  // it: as on the small device, the job leaves the table 8 blocks above
-  // the engine's maximum.
-  rows.push_back(OnThisDevice(0xE3, kJobBlocks - 8));
-  {
-    // Three PCBs and the replacements fit the 20-block reservoir for up to
-    // 17 bad blocks, of which the draw takes at most 12.
-    SweepRow r = OnThisDevice(0x21, 0, 12);
-    r.settings = {{gbbm2test::kUnlocked, kUnlocked},
-                  {gbbm2test::kRbaStart, kRbaStart},
-                  {gbbm2test::kRbaBlocks, kDeviceBlocks - kRbaStart},
-                  {gbbm2test::kUbaStart, 0},
-                  {gbbm2test::kOsStart, 0},
-                  {gbbm2test::kOsBlocks, 0}};
-    r.oracle = [](SweepJob& j, int dut) {
-      const gbbm2test::Reservoir res(std::set<u32>(j.Bad(dut).begin(), j.Bad(dut).end()), j.Blocks(),
-                                     kRbaStart, kUnlocked);
-      for (u32 l = 0; l < j.n; ++l) {
-        ::testing::AssertionResult h = j.Holds(dut, l, res.Place(l));
-        if (!h) return h;
-      }
-      return ::testing::AssertionSuccess();
-    };
-    rows.push_back(r);
-  }
-  // FlashFX block map: the 24 reserved blocks at the top, the image's bad
-  // blocks moved down from below the two map copies.
-  rows.push_back(OnThisDevice(0x4C, kDeviceBlocks - 24));
-  {
-    // One code partition over the job's blocks, its boot page listing the
-    // partition's skip places.
-    SweepRow r = OnThisDevice(0x63);
-    r.settings.push_back({mtkfixture::Name(1, "Size"), kJobBlocks});
-    rows.push_back(r);
-  }
-  for (SweepRow& r : rows) r = ReadOneSocket(r);
-  return rows;
+const std::vector<SweepRow>& FullDeviceRows() {
+  static const std::vector<SweepRow> table = [] {
+    std::vector<SweepRow> rows;
+    // Skip: every logical block at its skip place, the walk over the device.
+    rows.push_back(OnThisDevice(0x1));
+    {
+      SweepRow r = PartitionRow(MakeRow(0x1A, "QualcommMPF"), kQmpParts);
+      r.geo = Geo::THIS_BUILD;
+      r.blocks = 0;
+      for (const Part& p : kQmpParts) r.areas.push_back({p.start, p.end - p.start + 1, p.end - p.start + 1 - p.length});
+      r.max_bad = kBadMax;
+      rows.push_back(r);
+    }
+    // The table on the device's top good blocks, the image skipped below
+    // it: as on the small device, the job leaves the table 8 blocks above
+    // the engine's maximum.
+    rows.push_back(OnThisDevice(0xE3, kJobBlocks - 8));
+    {
+      // Three PCBs and the replacements fit the 20-block reservoir for up to
+      // 17 bad blocks, of which the draw takes at most 12.
+      SweepRow r = OnThisDevice(0x21, 0, 12);
+      r.settings = {{gbbm2test::kUnlocked, kUnlocked},
+                    {gbbm2test::kRbaStart, kRbaStart},
+                    {gbbm2test::kRbaBlocks, kDeviceBlocks - kRbaStart},
+                    {gbbm2test::kUbaStart, 0},
+                    {gbbm2test::kOsStart, 0},
+                    {gbbm2test::kOsBlocks, 0}};
+      r.oracle = [](SweepJob& j, int dut) {
+        const gbbm2test::Reservoir res(std::set<u32>(j.Bad(dut).begin(), j.Bad(dut).end()), j.Blocks(),
+                                       kRbaStart, kUnlocked);
+        for (u32 l = 0; l < j.n; ++l) {
+          ::testing::AssertionResult h = j.Holds(dut, l, res.Place(l));
+          if (!h) return h;
+        }
+        return ::testing::AssertionSuccess();
+      };
+      rows.push_back(r);
+    }
+    // FlashFX block map: the 24 reserved blocks at the top, the image's bad
+    // blocks moved down from below the two map copies.
+    rows.push_back(OnThisDevice(0x4C, kDeviceBlocks - 24));
+    {
+      // One code partition over the job's blocks, its boot page listing the
+      // partition's skip places.
+      SweepRow r = OnThisDevice(0x63);
+      r.settings.push_back({mtkfixture::Name(1, "Size"), kJobBlocks});
+      rows.push_back(r);
+    }
+    for (SweepRow& r : rows) r = ReadOneSocket(r);
+    return rows;
+  }();
+  return table;
 }
 
 class FullDeviceSweep : public SweepJob, public ::testing::WithParamInterface<RowRef> {};
 
 TEST_P(FullDeviceSweep, Seed1) { Sweep(*GetParam(), kSeed, kStandard); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FullDeviceSweep, ::testing::ValuesIn(Kept(FullDeviceRows())),
+INSTANTIATE_TEST_SUITE_P(Rows, FullDeviceSweep, ::testing::ValuesIn(Refs(FullDeviceRows())),
                          [](const ::testing::TestParamInfo<RowRef>& i) { return RowName(*i.param); });
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <list>
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/schemes/kit/SmallLayout.h"
@@ -18,11 +17,9 @@ const char* KindName(Kind k) {
   return "?";
 }
 
-std::vector<RowRef> Kept(std::vector<SweepRow> rows) {
-  static std::list<std::vector<SweepRow>> tables;
-  tables.push_back(std::move(rows));
+std::vector<RowRef> Refs(const std::vector<SweepRow>& table) {
   std::vector<RowRef> refs;
-  for (const SweepRow& r : tables.back()) refs.push_back(&r);
+  for (const SweepRow& r : table) refs.push_back(&r);
   return refs;
 }
 

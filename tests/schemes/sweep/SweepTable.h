@@ -218,10 +218,10 @@ struct SweepRow {
 
 inline void PrintTo(const SweepRow& r, std::ostream* os) { *os << r.name; }
 
-// A parameterised case holds its row as a pointer into a table kept for the
-// whole process, so that registering the cases (over 1700) copies no row.
+// A parameterised case holds its row as a pointer into a table built once
+// for the process, so that registering the cases (over 1700) copies no row.
 using RowRef = const SweepRow*;
-std::vector<RowRef> Kept(std::vector<SweepRow> rows);
+std::vector<RowRef> Refs(const std::vector<SweepRow>& table);
 inline void PrintTo(RowRef r, std::ostream* os) { *os << r->name; }
 
 // The family tables (one file each).
